@@ -1,0 +1,20 @@
+# Deployment values compiled into the program. A white-label build overrides
+# them; tests build with their own values where they need a local host.
+set(LUMIVANE_WEB_DOMAIN "lumivane.com" CACHE STRING "The product's web domain (the www host is www. + this)")
+set(LUMIVANE_BACKEND_SUFFIX ".lumivane-cloud.net" CACHE STRING "Host suffix of the hosted back-end, beginning with a dot")
+set(LUMIVANE_PREVIEW_FRAGMENT "preview" CACHE STRING "Word in the host names of the web-app builder's previews")
+set(LUMIVANE_UPDATE_FEED_URL
+  "https://releases.lumivane-cloud.net/storage/v1/object/public/desktop-releases/latest.json"
+  CACHE STRING "The release manifest's address")
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../keys/release.pub LUMIVANE_RELEASE_PUBKEY_FILE)
+string(REPLACE "\r" "" LUMIVANE_RELEASE_PUBKEY_FILE "${LUMIVANE_RELEASE_PUBKEY_FILE}")
+execute_process(COMMAND base64 -w0 INPUT_FILE ${CMAKE_CURRENT_LIST_DIR}/../keys/release.pub
+  OUTPUT_VARIABLE LUMIVANE_RELEASE_PUBKEY_B64 OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(LUMIVANE_UPDATER_PUBKEY "${LUMIVANE_RELEASE_PUBKEY_B64}" CACHE STRING
+  "Base64 of the minisign public-key file that signs releases")
+set(LUMIVANE_SENTRY_DSN
+  "https://4f1c2a7be9d3456a8b0e6c1d2f3a4b5c@o4508123456789012.ingest.us.sentry.io/4508123456789013"
+  CACHE STRING "The start page's error-reporting DSN")
+set(LUMIVANE_SENTRY_SDK_INTEGRITY
+  "sha384-WK4u/k5/i9LJOFbHddPdJrPe5UrCQ4i/jJrBOX0aLrxKgOdkS1JFTzS4r5e3sqMA"
+  CACHE STRING "Subresource Integrity value of the error-reporting SDK bundle; empty loads no SDK")

@@ -1,0 +1,7 @@
+#include "app/run_app.hpp"
+#include "os/thread.hpp"
+
+int main() {
+  lumivane::os::name_current_thread("main");
+  lumivane::app::run_app();
+}

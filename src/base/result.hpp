@@ -1,0 +1,59 @@
+#pragma once
+// Errors are values: a fallible call returns Result<T>, either its value or an
+// Error carrying the text that callers pass on (often unchanged to a page).
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace lumivane {
+
+struct Error {
+  std::string text;
+};
+
+inline Error make_error(std::string text) { return Error{std::move(text)}; }
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(v_); }
+  const T& value() const& { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+
+  const Error& error() const { return std::get<1>(v_); }
+  Error&& take_error() { return std::get<1>(std::move(v_)); }
+
+ private:
+  std::variant<T, Error> v_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)), failed_(true) {}
+
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return error_; }
+  Error&& take_error() { return std::move(error_); }
+
+ private:
+  Error error_;
+  bool failed_ = false;
+};
+
+inline Result<void> success() { return {}; }
+
+}  // namespace lumivane

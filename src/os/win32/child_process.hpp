@@ -1,0 +1,40 @@
+#pragma once
+// Runs a program to its end and captures what it writes.
+//
+// The program is found by the system's own search for a bare name (the folder
+// of this executable, the current folder, the system folders, then PATH;
+// ".exe" is added to a name without an extension). Its standard input is the
+// null device, so it reads end of input at once; its standard output and
+// standard error are one pipe each, both read to their end at the same time
+// while the child runs, so a child that fills one pipe never stalls. The child
+// inherits the environment, the working directory and no handle but those
+// three. Every handle and pipe end is closed on every path before the call
+// returns.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace lumivane::os::win32 {
+
+struct ChildOutput {
+  std::uint32_t exit_code = 0;
+  std::string standard_output;
+  std::string standard_error;
+};
+
+inline constexpr std::uint32_t kCreateNoWindow = 0x08000000;
+
+// `creation_flags` are CreateProcessW's (kCreateNoWindow: no console window).
+// The error is the operating-system error's text ("<message> (os error <n>)")
+// when the child cannot be started, a pipe cannot be read, or the wait or its
+// exit status fails; or a text naming a program name or argument that cannot
+// be written on a command line.
+Result<ChildOutput> run_child_process(std::string_view program,
+                                      std::span<const std::string> arguments,
+                                      std::uint32_t creation_flags);
+
+}  // namespace lumivane::os::win32

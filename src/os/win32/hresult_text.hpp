@@ -1,0 +1,23 @@
+#pragma once
+// Texts of failed COM calls (HRESULTs): "<description> (0xXXXXXXXX)", with the
+// code as "0x" and eight upper-case hexadecimal digits, or the code alone in
+// that form when there is no description.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumivane::os::win32 {
+
+std::string hresult_text(std::uint32_t code, std::string_view description);
+
+// The description of a call that just failed with `code`: the one the call
+// left in the thread's error object (which this takes, clearing it), else the
+// system's message for the code; empty when there is neither. Wine has no
+// message for some common codes (E_NOINTERFACE, E_POINTER).
+std::string hresult_description(std::uint32_t code);
+
+// hresult_text of the code with hresult_description.
+std::string hresult_error_text(std::uint32_t code);
+
+}  // namespace lumivane::os::win32

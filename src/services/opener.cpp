@@ -1,0 +1,93 @@
+#include "services/opener.hpp"
+
+#include <filesystem>
+
+#include "os/spawn_detached.hpp"
+#include "page_scripts.hpp"
+#include "shell/command_args.hpp"
+#include "shell/shell.hpp"
+
+namespace lumivane::services {
+namespace {
+
+bool wildcard_match(std::string_view pattern, std::string_view text) {
+  // Iterative match with backtracking to the last "*".
+  std::size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool opener_scope_allows(const nlohmann::json& allow_entries, const std::string& address) {
+  if (!allow_entries.is_array()) return false;
+  for (const auto& entry : allow_entries) {
+    if (!entry.is_object()) continue;
+    auto url = entry.find("url");
+    if (url != entry.end() && url->is_string() && wildcard_match(url->get<std::string>(), address)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Result<void> Opener::initialize(const shell::AppHandle& app, const nlohmann::json&) {
+  rules_ = &app.context().access.rules;
+  return success();
+}
+
+std::vector<std::string> Opener::page_scripts() const {
+  return {std::string(page_scripts::kOpenerLinks)};
+}
+
+Result<void> Opener::open_url(const std::string& address) const {
+  return os::spawn_detached({"xdg-open", address});
+}
+
+Result<void> Opener::reveal_item_in_dir(const std::string& path) const {
+  std::filesystem::path item(path);
+  if (!item.is_absolute()) return make_error("the path must be absolute: " + path);
+  std::error_code error;
+  if (!std::filesystem::exists(item, error)) return make_error("no such file or folder: " + path);
+  return os::spawn_detached({"xdg-open", item.parent_path().string()});
+}
+
+void Opener::handle_command(std::string_view command, shell::PageCall call) {
+  if (command == "open_url") {
+    auto url = shell::read_string_arg(call, "url");
+    if (!url) return call.reply.reject(url.error().text);
+    const config::ScopeLists* scope = rules_ ? config::global_scope(*rules_, "opener") : nullptr;
+    nlohmann::json allow = nlohmann::json::array();
+    if (scope) {
+      for (const auto& value : scope->allow) allow.push_back(value);
+    }
+    if (!opener_scope_allows(allow, *url)) {
+      return call.reply.reject("Not allowed to open url " + *url);
+    }
+    auto opened = open_url(*url);
+    return opened ? call.reply.resolve("null") : call.reply.reject(opened.error().text);
+  }
+  if (command == "reveal_item_in_dir") {
+    auto path = shell::read_string_arg(call, "path");
+    if (!path) return call.reply.reject(path.error().text);
+    auto shown = reveal_item_in_dir(*path);
+    return shown ? call.reply.resolve("null") : call.reply.reject(shown.error().text);
+  }
+  call.reply.reject("plugin:opener|" + std::string(command) + " is not offered by this shell");
+}
+
+}  // namespace lumivane::services

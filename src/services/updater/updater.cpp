@@ -1,0 +1,154 @@
+#include "services/updater/updater.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "os/temp_dir.hpp"
+#include "services/updater/detached_start.hpp"
+#include "services/updater/installer_file.hpp"
+#include "services/updater/minisign.hpp"
+#include "services/updater/release_manifest.hpp"
+
+namespace lumivane::services {
+namespace {
+
+constexpr std::size_t kMaxManifestBytes = 4 * 1024 * 1024;
+// Memory set aside up front from the announced size, at most this much.
+constexpr std::uint64_t kMaxReserve = 256 * 1024 * 1024;
+constexpr std::string_view kInstallerFileName = "lumivane-installer";
+
+void end_process(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Updater>> Updater::create(UpdaterSettings settings, Semver running_version,
+                                                 std::vector<std::string> arguments,
+                                                 std::function<void()> before_exit,
+                                                 UpdaterHooks hooks) {
+  if (auto key = decode_minisign_public_key(settings.pubkey); !key) {
+    return make_error("Invalid updater public key: " + key.error().text);
+  }
+  if (!hooks.exit_process) hooks.exit_process = end_process;
+  return std::unique_ptr<Updater>(new Updater(std::move(settings), std::move(running_version),
+                                              std::move(arguments), std::move(before_exit),
+                                              std::move(hooks)));
+}
+
+Updater::Updater(UpdaterSettings settings, Semver running_version,
+                 std::vector<std::string> arguments, std::function<void()> before_exit,
+                 UpdaterHooks hooks)
+    : settings_(std::move(settings)),
+      running_version_(std::move(running_version)),
+      arguments_(std::move(arguments)),
+      before_exit_(std::move(before_exit)),
+      hooks_(std::move(hooks)),
+      http_(HttpClientOptions{"Lumivane/" + to_string(running_version_), hooks_.ca_file,
+                              hooks_.resolve}) {}
+
+Result<std::optional<Update>> Updater::check() const {
+  auto response = http_.get(settings_.endpoint, "application/json", kMaxManifestBytes);
+  if (!response) return make_error("Update check failed: " + response.error().text);
+  if (response->status < 200 || response->status > 299) {
+    return make_error("Update check failed with status: " + std::to_string(response->status));
+  }
+  auto manifest = parse_release_manifest(response->body);
+  if (!manifest) return manifest.take_error();
+  auto platform = find_platform(*manifest, kThisPlatform);
+  if (!platform) return platform.take_error();
+
+  const auto order = compare_precedence(manifest->version, running_version_);
+  const bool offered = settings_.allow_downgrades ? order != 0 : order > 0;
+  if (!offered) return std::optional<Update>();
+  return std::optional<Update>(Update{
+      .version = to_string(manifest->version),
+      .current_version = to_string(running_version_),
+      .notes = std::move(manifest->notes),
+      .pub_date = std::move(manifest->pub_date),
+      .target = std::string(kThisPlatform),
+      .url = std::move(platform->url),
+      .signature = std::move(platform->signature),
+  });
+}
+
+Result<std::vector<std::uint8_t>> Updater::fetch_verified(
+    const Update& update, const DownloadChunkCallback& on_chunk,
+    const DownloadFinishCallback& on_finish) const {
+  std::vector<std::uint8_t> bytes;
+  const ChunkSink sink = [&](std::span<const std::uint8_t> chunk,
+                             std::optional<std::uint64_t> total) {
+    if (bytes.empty() && total) {
+      bytes.reserve(static_cast<std::size_t>(std::min(*total, kMaxReserve)));
+    }
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    if (on_chunk) on_chunk(chunk.size(), total);
+  };
+
+  Result<long> status = make_error("");
+  try {
+    status = http_.get_streaming(update.url, "application/octet-stream", sink);
+  } catch (const std::bad_alloc&) {
+    return make_error("Download failed: out of memory");
+  }
+  if (!status) return make_error("Download failed: " + status.error().text);
+  if (*status < 200 || *status > 299) {
+    return make_error(std::string(kDownloadStatusError) + std::to_string(*status));
+  }
+  if (on_finish) on_finish();
+
+  if (auto verified = verify_minisign(bytes, settings_.pubkey, update.signature); !verified) {
+    return make_error("Signature verification failed: " + verified.error().text);
+  }
+  return bytes;
+}
+
+Result<void> Updater::install_bytes(const std::vector<std::uint8_t>& bytes) {
+  const std::filesystem::path parent = hooks_.temp_dir ? *hooks_.temp_dir : os::temp_dir();
+  auto file = InstallerFile::write(parent, kInstallerFileName, bytes);
+  if (!file) return file.take_error();
+
+  if (before_exit_) before_exit_();
+  std::vector<std::string> arguments{std::string(install_mode_name(settings_.install_mode))};
+  arguments.insert(arguments.end(), arguments_.begin(), arguments_.end());
+  if (auto started = start_detached(file->path(), arguments); !started) return started;
+
+  file->keep();
+  hooks_.exit_process(0);
+  return success();
+}
+
+Result<void> Updater::download_and_install(const Update& update,
+                                           const DownloadChunkCallback& on_chunk,
+                                           const DownloadFinishCallback& on_finish) {
+  auto bytes = fetch_verified(update, on_chunk, on_finish);
+  if (!bytes) return bytes.take_error();
+  return install_bytes(*bytes);
+}
+
+Result<void> Updater::download(const Update& update, const DownloadChunkCallback& on_chunk,
+                               const DownloadFinishCallback& on_finish) {
+  auto bytes = fetch_verified(update, on_chunk, on_finish);
+  if (!bytes) return bytes.take_error();
+  std::lock_guard lock(downloaded_lock_);
+  downloaded_ = Downloaded{update.url, update.signature, std::move(bytes.value())};
+  return success();
+}
+
+Result<void> Updater::install(const Update& update) {
+  std::optional<Downloaded> downloaded;
+  {
+    std::lock_guard lock(downloaded_lock_);
+    if (downloaded_ && downloaded_->url == update.url &&
+        downloaded_->signature == update.signature) {
+      downloaded.swap(downloaded_);
+    }
+  }
+  if (!downloaded) return make_error("The update has not been downloaded");
+  return install_bytes(downloaded->bytes);
+}
+
+}  // namespace lumivane::services

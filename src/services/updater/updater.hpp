@@ -1,0 +1,113 @@
+#pragma once
+// The self-updater: asks the release feed whether a newer version exists,
+// downloads it, checks its minisign signature against the configured key and
+// starts it as the installer, after which the process ends.
+//
+// On Linux the installer is the downloaded executable itself. It is written to
+// a fresh owner-only file in a new private temporary directory and started in
+// a session of its own with argv = [path, install mode, program arguments...].
+// Nothing is written or started unless the signature holds.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "services/updater/http_client.hpp"
+#include "services/updater/semver.hpp"
+#include "services/updater/updater_settings.hpp"
+
+namespace lumivane::services {
+
+// An offered release for this platform.
+struct Update {
+  std::string version;          // the release's version
+  std::string current_version;  // the running version
+  std::string notes;
+  std::string pub_date;
+  std::string target;  // the manifest's platform key, e.g. "linux-x86_64"
+  std::string url;
+  std::string signature;  // base64 of the .minisig file text
+};
+
+// Per received chunk: its length and the total size when the server said it.
+using DownloadChunkCallback =
+    std::function<void(std::size_t length, std::optional<std::uint64_t> total)>;
+// Once, after the last chunk, before the signature check.
+using DownloadFinishCallback = std::function<void()>;
+
+// What tests replace; production leaves every member at its default.
+struct UpdaterHooks {
+  std::optional<std::filesystem::path> ca_file;   // trust only this CA
+  std::vector<std::string> resolve;               // "host:port:address"
+  std::optional<std::filesystem::path> temp_dir;  // default: the system's
+  // Ends the process after the installer started; default: flush the standard
+  // streams and end at once with the code (the shell's clean-up has already run).
+  std::function<void(int code)> exit_process;
+};
+
+inline constexpr std::string_view kDownloadStatusError = "Download request failed with status: ";
+
+class Updater {
+ public:
+  // `arguments` are the program's command-line arguments without its own path;
+  // they are passed on to the installer for the program it starts again.
+  // `before_exit` runs right before the installer is started.
+  // Fails when the settings' public key is not a minisign public key.
+  static Result<std::unique_ptr<Updater>> create(UpdaterSettings settings, Semver running_version,
+                                                 std::vector<std::string> arguments,
+                                                 std::function<void()> before_exit,
+                                                 UpdaterHooks hooks = {});
+
+  Updater(const Updater&) = delete;
+  Updater& operator=(const Updater&) = delete;
+
+  // One GET of the feed. An update only when the release's version is greater
+  // than the running one (or merely different, with "allowDowngrades").
+  Result<std::optional<Update>> check() const;
+
+  // Downloads and verifies the release, starts its installer and ends the
+  // process; returns only on failure (or when a test's exit hook returns).
+  Result<void> download_and_install(const Update& update, const DownloadChunkCallback& on_chunk,
+                                    const DownloadFinishCallback& on_finish);
+
+  // The two halves: download() verifies the bytes and keeps them for a later
+  // install() of the same update.
+  Result<void> download(const Update& update, const DownloadChunkCallback& on_chunk,
+                        const DownloadFinishCallback& on_finish);
+  Result<void> install(const Update& update);
+
+  const UpdaterSettings& settings() const { return settings_; }
+
+ private:
+  Updater(UpdaterSettings settings, Semver running_version, std::vector<std::string> arguments,
+          std::function<void()> before_exit, UpdaterHooks hooks);
+
+  Result<std::vector<std::uint8_t>> fetch_verified(const Update& update,
+                                                   const DownloadChunkCallback& on_chunk,
+                                                   const DownloadFinishCallback& on_finish) const;
+  Result<void> install_bytes(const std::vector<std::uint8_t>& bytes);
+
+  UpdaterSettings settings_;
+  Semver running_version_;
+  std::vector<std::string> arguments_;
+  std::function<void()> before_exit_;
+  UpdaterHooks hooks_;
+  HttpClient http_;
+
+  struct Downloaded {
+    std::string url;
+    std::string signature;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::mutex downloaded_lock_;
+  std::optional<Downloaded> downloaded_;
+};
+
+}  // namespace lumivane::services

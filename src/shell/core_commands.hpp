@@ -1,0 +1,19 @@
+#pragma once
+// The window shell's own admitted page commands ("plugin:<group>|<name>" of its
+// core groups). This shell answers the application-information queries; every
+// other core command is one it does not offer.
+
+#include <string_view>
+
+#include "config/app_context.hpp"
+#include "shell/reply.hpp"
+
+namespace lumivane::shell {
+
+// The version of this window shell, reported by "plugin:app|toolkit_version".
+inline constexpr std::string_view kShellVersion = "5.3.7";
+
+void answer_core_command(const config::AppContext& context, std::string_view group,
+                         std::string_view name, const Reply& reply);
+
+}  // namespace lumivane::shell

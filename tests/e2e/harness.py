@@ -1,0 +1,116 @@
+"""Runs the real client (with its test probe) under a private Xvfb display,
+with HOME and the XDG folders in a temporary folder."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+BUILD = Path(os.environ.get("LUMIVANE_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
+SOURCE = Path(os.environ.get("LUMIVANE_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+PROBE = BUILD / "tests" / "e2e" / "lumivane_probe"
+CLIENT = BUILD / "lumivane"
+OUTPUT = BUILD / "test-output"
+
+LANGUAGE_HIVE = """Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumivane\\Desktop]\r\n"Language"="{value}"\r\n"""
+
+
+class Display:
+    """A private Xvfb server."""
+
+    def __init__(self):
+        self.number = None
+        self.process = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as reader:
+            self.number = reader.readline().strip()
+        return self
+
+    @property
+    def name(self):
+        return f":{self.number}"
+
+    def screenshot(self, path):
+        Path(path).parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["import", "-display", self.name, "-window", "root", str(path)], check=True)
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Home:
+    """A temporary HOME with its own XDG folders and registry hive file."""
+
+    def __init__(self, language=None):
+        self.path = Path(tempfile.mkdtemp(prefix="lumivane-e2e-"))
+        for sub in ("config", "cache", "data", "runtime"):
+            (self.path / sub).mkdir(mode=0o700)
+        if language is not None:
+            self.write_hive(LANGUAGE_HIVE.format(value=language))
+
+    def write_hive(self, text):
+        hive = self.path / "config" / "lumivane" / "user.reg"
+        hive.parent.mkdir(parents=True, exist_ok=True)
+        hive.write_text(text, encoding="utf-8", newline="")
+
+    def env(self, display):
+        env = dict(os.environ)
+        env.update({
+            "HOME": str(self.path),
+            "XDG_CONFIG_HOME": str(self.path / "config"),
+            "XDG_CACHE_HOME": str(self.path / "cache"),
+            "XDG_DATA_HOME": str(self.path / "data"),
+            "XDG_RUNTIME_DIR": str(self.path / "runtime"),
+            "DISPLAY": display.name,
+            "TMPDIR": str(self.path),
+            "NO_AT_BRIDGE": "1",
+            "GTK_A11Y": "none",
+        })
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def cleanup(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def run_probe(display, home, plan, timeout=90, extra_env=None, program=None):
+    """Runs the client with `plan`; returns (exit code, results, stderr)."""
+    work = Path(tempfile.mkdtemp(prefix="lumivane-plan-", dir=home.path))
+    plan_path = work / "plan.json"
+    out_path = work / "out.json"
+    plan_path.write_text(json.dumps(plan))
+    env = home.env(display)
+    env["LUMIVANE_PROBE_PLAN"] = str(plan_path)
+    env["LUMIVANE_PROBE_OUT"] = str(out_path)
+    if extra_env:
+        env.update(extra_env)
+    process = subprocess.Popen([str(program or PROBE)], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    try:
+        _, stderr = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        _, stderr = process.communicate()
+    results = json.loads(out_path.read_text()) if out_path.exists() else {}
+    return process.returncode, results, stderr
+
+
+def eval_step(js, save, world=None):
+    step = {"do": "eval", "js": js, "save": save}
+    if world:
+        step["world"] = world
+    return step
+
+
+def wait_load(url, timeout_ms=30000, window="Lumivane"):
+    return {"do": "wait_load", "url": url, "timeout_ms": timeout_ms, "window": window}

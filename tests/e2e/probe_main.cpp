@@ -1,0 +1,181 @@
+// The client with a test probe: the program's own start-up, plus a probe on
+// the GLib main loop that follows a plan of steps (wait for a page, evaluate a
+// script, resize the window, navigate) and writes what it saw to a JSON file.
+// The plan comes from LUMIVANE_PROBE_PLAN, the results go to
+// LUMIVANE_PROBE_OUT; both are the probe's, the client reads neither.
+
+#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "app/run_app.hpp"
+#include "os/thread.hpp"
+
+namespace {
+
+struct Probe {
+  nlohmann::json plan;
+  std::size_t step = 0;
+  nlohmann::json results = nlohmann::json::object();
+  std::string out_path;
+  bool busy = false;
+  gint64 step_started = 0;
+};
+
+Probe probe;
+
+void save() {
+  std::ofstream out(probe.out_path + ".tmp");
+  out << probe.results.dump(2);
+  out.close();
+  std::rename((probe.out_path + ".tmp").c_str(), probe.out_path.c_str());
+}
+
+GtkWindow* find_window(const std::string& title) {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWindow* found = nullptr;
+  for (GList* item = windows; item; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    const char* t = gtk_window_get_title(window);
+    if (t && title == t) found = window;
+  }
+  g_list_free(windows);
+  return found;
+}
+
+WebKitWebView* webview_of(GtkWindow* window) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+  return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
+}
+
+void next_step() {
+  probe.step++;
+  probe.busy = false;
+  probe.step_started = g_get_monotonic_time();
+  save();
+}
+
+void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
+  std::string* name = static_cast<std::string*>(data);
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (error) {
+    probe.results[*name] = {{"error", error->message}};
+    g_error_free(error);
+  } else {
+    char* json = jsc_value_to_json(value, 0);
+    probe.results[*name] = json ? nlohmann::json::parse(json, nullptr, false) : nlohmann::json();
+    g_free(json);
+    g_object_unref(value);
+  }
+  delete name;
+  next_step();
+}
+
+void on_snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
+  std::string* path = static_cast<std::string*>(data);
+  GError* error = nullptr;
+  cairo_surface_t* surface =
+      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (surface) {
+    cairo_surface_write_to_png(surface, path->c_str());
+    cairo_surface_destroy(surface);
+  } else {
+    probe.results["snapshot_error"] = error ? error->message : "no snapshot";
+    if (error) g_error_free(error);
+  }
+  delete path;
+  next_step();
+}
+
+gboolean tick(gpointer) {
+  if (probe.busy) return G_SOURCE_CONTINUE;
+  if (probe.step >= probe.plan.size()) return G_SOURCE_CONTINUE;
+  const auto& step = probe.plan[probe.step];
+  std::string title = step.value("window", std::string("Lumivane"));
+  GtkWindow* window = find_window(title);
+  WebKitWebView* webview = window ? webview_of(window) : nullptr;
+  std::string action = step.value("do", std::string());
+  gint64 waited_ms = (g_get_monotonic_time() - probe.step_started) / 1000;
+  if (step.contains("timeout_ms") && waited_ms > step["timeout_ms"].get<gint64>()) {
+    probe.results["timed_out_step"] = probe.step;
+    save();
+    std::exit(3);
+  }
+
+  if (action == "sleep") {
+    if (waited_ms >= step.value("ms", 0)) next_step();
+  } else if (action == "wait_load") {
+    // The web view has finished loading an address that contains `url`.
+    if (!webview || webkit_web_view_is_loading(webview)) return G_SOURCE_CONTINUE;
+    const char* uri = webkit_web_view_get_uri(webview);
+    if (uri && std::string(uri).find(step.value("url", std::string())) != std::string::npos) {
+      next_step();
+    }
+  } else if (action == "eval") {
+    if (!webview) return G_SOURCE_CONTINUE;
+    probe.busy = true;
+    std::string world = step.value("world", std::string());
+    webkit_web_view_call_async_javascript_function(
+        webview, step["js"].get<std::string>().c_str(), -1, nullptr,
+        world.empty() ? nullptr : world.c_str(), nullptr, nullptr, on_script_done,
+        new std::string(step.value("save", std::string("last"))));
+  } else if (action == "window") {
+    if (!window) return G_SOURCE_CONTINUE;
+    if (step.contains("resize")) {
+      gtk_window_resize(window, step["resize"][0].get<int>(), step["resize"][1].get<int>());
+    }
+    int x = 0, y = 0, w = 0, h = 0;
+    gtk_window_get_position(window, &x, &y);
+    gtk_window_get_size(window, &w, &h);
+    GdkRectangle monitor{};
+    gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &monitor);
+    probe.results[step.value("save", std::string("window"))] = {
+        {"x", x}, {"y", y}, {"width", w}, {"height", h}, {"monitor_width", monitor.width},
+        {"monitor_height", monitor.height}, {"title", gtk_window_get_title(window)}};
+    next_step();
+  } else if (action == "load") {
+    if (!webview) return G_SOURCE_CONTINUE;
+    webkit_web_view_load_uri(webview, step["url"].get<std::string>().c_str());
+    next_step();
+  } else if (action == "snapshot") {
+    if (!webview) return G_SOURCE_CONTINUE;
+    probe.busy = true;
+    webkit_web_view_get_snapshot(webview, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, on_snapshot_done,
+                                 new std::string(step["path"].get<std::string>()));
+  } else if (action == "count_windows") {
+    GList* windows = gtk_window_list_toplevels();
+    probe.results[step.value("save", std::string("windows"))] = g_list_length(windows);
+    g_list_free(windows);
+    next_step();
+  } else if (action == "exit") {
+    save();
+    std::exit(step.value("code", 0));
+  } else {
+    probe.results["bad_step"] = probe.step;
+    next_step();
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int main() {
+  lumivane::os::name_current_thread("main");
+  const char* plan_path = std::getenv("LUMIVANE_PROBE_PLAN");
+  const char* out_path = std::getenv("LUMIVANE_PROBE_OUT");
+  if (plan_path && out_path) {
+    std::ifstream in(plan_path);
+    probe.plan = nlohmann::json::parse(in, nullptr, false);
+    probe.out_path = out_path;
+    probe.step_started = g_get_monotonic_time();
+    g_timeout_add(50, tick, nullptr);
+  }
+  lumivane::app::run_app();
+}

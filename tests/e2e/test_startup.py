@@ -1,0 +1,97 @@
+"""The client opens its main window on the built-in start page."""
+
+import subprocess
+import unittest
+
+from harness import (CLIENT, OUTPUT, Display, Home, eval_step, run_probe, wait_load)
+
+DESKTOP_USER_AGENT = ("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
+                      "(KHTML, like Gecko) Chrome/124.0 Safari/537.36 Edg/124.0 LumivaneDesktop/5.3.7")
+
+# Reads the invoke key that the page's bridge sends, from the bridge's own
+# script world, by making one call.
+READ_KEY = [
+    eval_step("document.addEventListener('lumivane:invoke', e => { window.seenKey = JSON.parse(e.detail).key; }); return 1;",
+              "listening", world="lumivane-bridge"),
+    eval_step("return await window.lumivaneInvoke('plugin:app|name', {});", "app_name"),
+    eval_step("return window.seenKey;", "key", world="lumivane-bridge"),
+]
+
+
+class StartUp(unittest.TestCase):
+    def start(self, language, plan):
+        home = Home(language)
+        self.addCleanup(home.cleanup)
+        with Display() as display:
+            code, results, stderr = run_probe(display, home, plan)
+        self.assertEqual(code, 0, stderr)
+        return results
+
+    def test_main_window_shows_the_start_page_in_the_hive_language(self):
+        for value, code in (("1036", "fr"), ("2070", "pt"), ("1033", "en")):
+            with self.subTest(language=value):
+                results = self.start(value, [
+                    wait_load("index.html"),
+                    {"do": "window", "save": "opened"},
+                    eval_step("return location.href;", "href"),
+                    eval_step("return navigator.userAgent;", "agent"),
+                    eval_step("return document.title;", "title"),
+                    {"do": "window", "resize": [600, 400]},
+                    {"do": "sleep", "ms": 500},
+                    {"do": "window", "save": "shrunk"},
+                    *READ_KEY,
+                    {"do": "exit"},
+                ])
+                self.assertEqual(results["href"], f"lumivane://localhost/index.html?lang={code}")
+                self.assertEqual(results["agent"], DESKTOP_USER_AGENT)
+                self.assertEqual(results["title"], "Lumivane")
+                opened = results["opened"]
+                self.assertEqual(opened["title"], "Lumivane")
+                self.assertEqual((opened["width"], opened["height"]), (1280, 840))
+                # Centred on the 1600 x 1000 screen (decorations aside).
+                self.assertAlmostEqual(opened["x"] + 1280 / 2, 800, delta=40)
+                self.assertAlmostEqual(opened["y"] + 840 / 2, 500, delta=40)
+                shrunk = results["shrunk"]
+                self.assertEqual((shrunk["width"], shrunk["height"]), (1024, 640))
+                self.assertEqual(results["app_name"], "Lumivane")
+
+    def test_two_starts_carry_different_invoke_keys(self):
+        keys = []
+        for _ in range(2):
+            results = self.start(None, [wait_load("index.html"), *READ_KEY, {"do": "exit"}])
+            key = results["key"]
+            self.assertEqual(len(key), 20)
+            self.assertTrue(set(key) <= set(
+                "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#"))
+            keys.append(key)
+        self.assertNotEqual(keys[0], keys[1])
+
+    def test_no_hive_file_gives_english(self):
+        results = self.start(None, [wait_load("index.html"), eval_step("return location.search;", "q"),
+                                    {"do": "exit"}])
+        self.assertEqual(results["q"], "?lang=en")
+
+    def test_without_a_display_the_build_fails_with_its_message(self):
+        home = Home(None)
+        self.addCleanup(home.cleanup)
+        env = {"HOME": str(home.path), "PATH": "/usr/bin:/bin"}
+        done = subprocess.run([str(CLIENT)], env=env, capture_output=True, text=True, timeout=60)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("error while running Lumivane: ", done.stderr)
+
+    def test_screenshot_of_the_start_page(self):
+        home = Home("1033")
+        self.addCleanup(home.cleanup)
+        with Display() as display:
+            shot = OUTPUT / "start-page-en.png"
+            OUTPUT.mkdir(parents=True, exist_ok=True)
+            code, results, stderr = run_probe(display, home, [
+                wait_load("index.html"), {"do": "sleep", "ms": 1500},
+                {"do": "snapshot", "path": str(shot)}, {"do": "exit"}])
+            self.assertEqual(code, 0, stderr)
+            self.assertNotIn("snapshot_error", results)
+            self.assertGreater(shot.stat().st_size, 10000)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,193 @@
+// The self-updater's download and signature check against a real HTTPS server.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flow/updater_fixture.hpp"
+#include "services/updater/updater.hpp"
+
+namespace lumivane::services {
+namespace {
+
+using nlohmann::json;
+using testing::UpdateFeed;
+
+// What the callbacks saw, in order: chunk lengths and totals, then "finish".
+struct Events {
+  std::vector<std::size_t> lengths;
+  std::vector<std::optional<std::uint64_t>> totals;
+  int finished = 0;
+  std::size_t chunks_before_finish = 0;
+
+  DownloadChunkCallback on_chunk() {
+    return [this](std::size_t length, std::optional<std::uint64_t> total) {
+      EXPECT_EQ(finished, 0) << "a chunk after the finish";
+      lengths.push_back(length);
+      totals.push_back(total);
+    };
+  }
+  DownloadFinishCallback on_finish() {
+    return [this] {
+      ++finished;
+      chunks_before_finish = lengths.size();
+    };
+  }
+  std::size_t bytes() const {
+    return std::accumulate(lengths.begin(), lengths.end(), std::size_t{0});
+  }
+};
+
+class UpdaterDownload : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    feed_ = std::make_unique<UpdateFeed>();
+    release_.assign(200000, '\0');
+    for (std::size_t i = 0; i < release_.size(); ++i) release_[i] = static_cast<char>(i * 7 + 3);
+    signature_ = feed_->publish("release.bin", release_).second;
+  }
+  static void TearDownTestSuite() { feed_.reset(); }
+
+  void SetUp() override {
+    auto updater =
+        Updater::create(feed_->settings(), *parse_semver("5.3.7"), {}, {}, feed_->hooks());
+    ASSERT_TRUE(updater.ok()) << updater.error().text;
+    updater_ = std::move(updater.value());
+  }
+
+  static Update update_of(const std::string& signature, const std::string& path = "/app.bin") {
+    Update update;
+    update.version = "5.4.0";
+    update.url = feed_->download_url(path);
+    update.signature = signature;
+    return update;
+  }
+  static json release_route() { return {{"body_file", (feed_->dir() / "release.bin").string()}}; }
+
+  static inline std::unique_ptr<UpdateFeed> feed_;
+  static inline std::string release_;
+  static inline std::string signature_;
+  std::unique_ptr<Updater> updater_;
+};
+
+TEST_F(UpdaterDownload, ChunksCarryTheTotalOfContentLength) {
+  struct Case {
+    const char* name;
+    json content_length;  // header text, or null for none
+    std::optional<std::uint64_t> total;
+  };
+  const Case cases[] = {
+      {"exact", std::to_string(release_.size()), release_.size()},
+      {"with a plus sign", "+" + std::to_string(release_.size()), release_.size()},
+      {"absent", nullptr, std::nullopt},
+      {"too large for 64 bits", "99999999999999999999", std::nullopt},
+      {"digits and letters", std::to_string(release_.size()) + "abc", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    json route = release_route();
+    route["content_length"] = c.content_length;
+    feed_->server().set_routes({{"/app.bin", route}});
+    Events events;
+    auto downloaded =
+        updater_->download(update_of(signature_), events.on_chunk(), events.on_finish());
+    ASSERT_TRUE(downloaded.ok()) << downloaded.error().text;
+    EXPECT_GT(events.lengths.size(), 1u);
+    EXPECT_EQ(events.bytes(), release_.size());
+    for (const auto& total : events.totals) EXPECT_EQ(total, c.total);
+    EXPECT_EQ(events.finished, 1);
+    EXPECT_EQ(events.chunks_before_finish, events.lengths.size());
+
+    const auto requests = feed_->server().requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["accept"], "application/octet-stream");
+  }
+}
+
+TEST_F(UpdaterDownload, LegacySignaturesAreAccepted) {
+  feed_->server().set_routes({{"/app.bin", release_route()}});
+  const std::string legacy = feed_->key().sign(feed_->dir() / "release.bin", true);
+  Events events;
+  EXPECT_TRUE(updater_->download(update_of(legacy), events.on_chunk(), events.on_finish()).ok());
+}
+
+TEST_F(UpdaterDownload, ErrorStatusFailsWithoutChunks) {
+  // 302 without a Location: nothing to follow, the answer stands.
+  for (int status : {404, 403, 500, 302}) {
+    SCOPED_TRACE(status);
+    json route = release_route();
+    route["status"] = status;
+    feed_->server().set_routes({{"/app.bin", route}});
+    Events events;
+    auto result = updater_->download(update_of(signature_), events.on_chunk(), events.on_finish());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().text,
+              "Download request failed with status: " + std::to_string(status));
+    EXPECT_TRUE(events.lengths.empty());
+    EXPECT_EQ(events.finished, 0);
+  }
+}
+
+TEST_F(UpdaterDownload, TruncatedBodyFailsBeforeTheFinish) {
+  json route = release_route();
+  route["send_bytes"] = 70000;
+  feed_->server().set_routes({{"/app.bin", route}});
+  Events events;
+  auto result = updater_->download(update_of(signature_), events.on_chunk(), events.on_finish());
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text.rfind("Download failed: Request failed: ", 0), 0u)
+      << result.error().text;
+  EXPECT_LE(events.bytes(), 70000u);
+  EXPECT_EQ(events.finished, 0);
+  EXPECT_FALSE(updater_->install(update_of(signature_)).ok());
+}
+
+TEST_F(UpdaterDownload, ZeroBytesFinishOnceThenFailTheSignature) {
+  for (const json& length : {json("0"), json(nullptr)}) {
+    SCOPED_TRACE(length.dump());
+    feed_->server().set_routes({{"/app.bin", {{"body", ""}, {"content_length", length}}}});
+    Events events;
+    auto result = updater_->download(update_of(signature_), events.on_chunk(), events.on_finish());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().text,
+              "Signature verification failed: The signature does not match the data");
+    EXPECT_TRUE(events.lengths.empty());
+    EXPECT_EQ(events.finished, 1);
+  }
+}
+
+TEST_F(UpdaterDownload, BadSignaturesFailAfterTheFinishAndKeepNothing) {
+  auto other_key = testing::MinisignKey::make(feed_->dir(), "other");
+  const std::string other_signature = feed_->publish("other.bin", release_, &other_key).second;
+  std::string tampered = release_;
+  tampered[1000] ^= 0x20;
+  const std::string tampered_signature = feed_->publish("tampered.bin", tampered).second;
+
+  const std::pair<const char*, std::string> cases[] = {
+      {"missing", ""},
+      {"not base64", "%%%"},
+      {"another key", other_signature},
+      {"other bytes", tampered_signature},
+  };
+  feed_->server().set_routes({{"/app.bin", release_route()}});
+  for (const auto& [name, signature] : cases) {
+    SCOPED_TRACE(name);
+    Events events;
+    auto result = updater_->download(update_of(signature), events.on_chunk(), events.on_finish());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().text.rfind("Signature verification failed: ", 0), 0u)
+        << result.error().text;
+    EXPECT_EQ(events.bytes(), release_.size());
+    EXPECT_EQ(events.finished, 1);
+    auto install = updater_->install(update_of(signature));
+    ASSERT_FALSE(install.ok());
+    EXPECT_EQ(install.error().text, "The update has not been downloaded");
+  }
+}
+
+}  // namespace
+}  // namespace lumivane::services

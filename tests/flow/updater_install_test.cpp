@@ -1,0 +1,190 @@
+// The self-updater's install: the verified download written to a private file
+// and started detached, then the process ends (through a test's exit hook).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flow/updater_fixture.hpp"
+#include "services/updater/updater.hpp"
+
+namespace lumivane::services {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::UpdateFeed;
+
+// An installer that writes its path, its session id and its arguments, one a
+// line, into the FIFO `record`.
+std::string recording_installer(const fs::path& record) {
+  return "#!/bin/sh\n"
+         "sid=$(cut -d' ' -f6 /proc/$$/stat)\n"
+         "{ printf '%s\\n' \"$0\" \"$sid\"; printf '%s\\n' \"$@\"; } > '" +
+         record.string() + "'\n";
+}
+
+// What the installer wrote, once it has run. The poll's limit only keeps a
+// broken start from hanging the test run.
+std::optional<std::vector<std::string>> read_record(const fs::path& fifo) {
+  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  pollfd ready{fd, POLLIN, 0};
+  if (poll(&ready, 1, 120000) <= 0) {
+    close(fd);
+    return std::nullopt;
+  }
+  fcntl(fd, F_SETFL, 0);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+bool empty_dir(const fs::path& dir) {
+  return fs::is_empty(dir);
+}
+
+class UpdaterInstall : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { feed_ = std::make_unique<UpdateFeed>(); }
+  static void TearDownTestSuite() { feed_.reset(); }
+
+  void SetUp() override {
+    fifo_ = work_ / "record";
+    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    installs_ = work_ / "installs";
+    fs::create_directory(installs_);
+  }
+
+  std::unique_ptr<Updater> make_updater(InstallMode mode = InstallMode::kPassive) {
+    UpdaterHooks hooks = feed_->hooks();
+    hooks.temp_dir = installs_;
+    hooks.exit_process = [this](int code) { events_.push_back("exit " + std::to_string(code)); };
+    auto updater = Updater::create(
+        feed_->settings(mode), *parse_semver("5.3.7"), {"--flag", "value with space"},
+        [this] { events_.push_back("before exit"); }, hooks);
+    EXPECT_TRUE(updater.ok()) << updater.error().text;
+    return updater.ok() ? std::move(updater.value()) : nullptr;
+  }
+
+  // Serves `bytes` as the release and returns its update record.
+  Update release(const std::string& bytes, const testing::MinisignKey* signer = nullptr) {
+    auto [file, signature] = feed_->publish("installer.bin", bytes, signer);
+    feed_->server().set_routes({{"/app.bin", {{"body_file", file.string()}}}});
+    Update update;
+    update.version = "5.4.0";
+    update.url = feed_->download_url();
+    update.signature = signature;
+    return update;
+  }
+
+  DownloadChunkCallback on_chunk() {
+    return [](std::size_t, std::optional<std::uint64_t>) {};
+  }
+  DownloadFinishCallback on_finish() {
+    return [this] { events_.push_back("finish"); };
+  }
+
+  static inline std::unique_ptr<UpdateFeed> feed_;
+  TempDir work_;
+  fs::path fifo_;
+  fs::path installs_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(UpdaterInstall, StartsTheVerifiedInstallerInPassiveModeAndEnds) {
+  const std::string installer = recording_installer(fifo_);
+  const Update update = release(installer);
+  auto result = make_updater()->download_and_install(update, on_chunk(), on_finish());
+  ASSERT_TRUE(result.ok()) << result.error().text;
+  EXPECT_EQ(events_, (std::vector<std::string>{"finish", "before exit", "exit 0"}));
+
+  const auto record = read_record(fifo_);
+  ASSERT_TRUE(record.has_value()) << "the installer did not run";
+  ASSERT_EQ(record->size(), 5u);
+  const fs::path path = (*record)[0];
+  EXPECT_NE((*record)[1], std::to_string(getsid(0))) << "not in a session of its own";
+  EXPECT_EQ((*record)[2], "passive");
+  EXPECT_EQ((*record)[3], "--flag");
+  EXPECT_EQ((*record)[4], "value with space");
+
+  // A fresh owner-only file in a new private folder.
+  EXPECT_EQ(path.parent_path().parent_path(), installs_);
+  EXPECT_EQ(path.parent_path().filename().string().rfind("lumivane-update-", 0), 0u);
+  struct stat file_status {};
+  ASSERT_EQ(lstat(path.c_str(), &file_status), 0);
+  EXPECT_TRUE(S_ISREG(file_status.st_mode));
+  EXPECT_EQ(file_status.st_mode & 07777, 0700u);
+  struct stat dir_status {};
+  ASSERT_EQ(stat(path.parent_path().c_str(), &dir_status), 0);
+  EXPECT_EQ(dir_status.st_mode & 07777, 0700u);
+  EXPECT_EQ(testing::read_file(path), installer);
+}
+
+TEST_F(UpdaterInstall, DownloadThenInstallUsesTheConfiguredMode) {
+  const Update update = release(recording_installer(fifo_));
+  auto updater = make_updater(InstallMode::kQuiet);
+  ASSERT_TRUE(updater->download(update, on_chunk(), on_finish()).ok());
+  EXPECT_TRUE(empty_dir(installs_)) << "written before install";
+  EXPECT_EQ(events_, (std::vector<std::string>{"finish"}));
+
+  ASSERT_TRUE(updater->install(update).ok());
+  EXPECT_EQ(events_, (std::vector<std::string>{"finish", "before exit", "exit 0"}));
+  const auto record = read_record(fifo_);
+  ASSERT_TRUE(record.has_value());
+  ASSERT_EQ(record->size(), 5u);
+  EXPECT_EQ((*record)[2], "quiet");
+}
+
+TEST_F(UpdaterInstall, WronglySignedWritesAndStartsNothing) {
+  auto other_key = testing::MinisignKey::make(work_.path(), "other");
+  const Update update = release(recording_installer(fifo_), &other_key);
+  auto result = make_updater()->download_and_install(update, on_chunk(), on_finish());
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text,
+            "Signature verification failed: The signature was made with another key");
+  EXPECT_EQ(events_, (std::vector<std::string>{"finish"}));
+  EXPECT_TRUE(empty_dir(installs_));
+}
+
+TEST_F(UpdaterInstall, AnInstallerThatCannotStartIsRemoved) {
+  const Update update = release("signed, but no program\n");
+  auto result = make_updater()->download_and_install(update, on_chunk(), on_finish());
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text.rfind("Could not start the installer: ", 0), 0u)
+      << result.error().text;
+  EXPECT_NE(result.error().text.find("(os error 8)"), std::string::npos) << result.error().text;
+  // The shell's clean-up has run by then; the process does not end.
+  EXPECT_EQ(events_, (std::vector<std::string>{"finish", "before exit"}));
+  EXPECT_TRUE(empty_dir(installs_));
+}
+
+TEST_F(UpdaterInstall, InstallWithoutDownloadIsAnError) {
+  const Update update = release(recording_installer(fifo_));
+  auto result = make_updater()->install(update);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text, "The update has not been downloaded");
+  EXPECT_TRUE(events_.empty());
+  EXPECT_TRUE(empty_dir(installs_));
+}
+
+}  // namespace
+}  // namespace lumivane::services

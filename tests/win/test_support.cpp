@@ -1,0 +1,74 @@
+#include "test_support.hpp"
+
+#include <windows.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "os/process_id.hpp"
+#include "os/temp_dir.hpp"
+#include "os/win32/wide_text.hpp"
+
+namespace lumivane::wintest {
+
+std::filesystem::path test_program_path() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::filesystem::path test_program_dir() { return test_program_path().parent_path(); }
+
+bool running_under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::string utf8(const std::filesystem::path& path) { return os::win32::to_utf8(path.wstring()); }
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, std::string_view value)
+    : name_(std::move(name)) {
+  SetEnvironmentVariableW(os::win32::to_wide(name_).c_str(), os::win32::to_wide(value).c_str());
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+  SetEnvironmentVariableW(os::win32::to_wide(name_).c_str(), nullptr);
+}
+
+Result<os::win32::ChildOutput> run_program(std::string_view program,
+                                           std::initializer_list<std::string> arguments) {
+  const std::vector<std::string> list(arguments);
+  return os::win32::run_child_process(program, list, 0);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+ScratchDir::ScratchDir() {
+  static std::atomic<int> counter{0};
+  path_ = os::temp_dir() / ("lumivane-win-test-" + std::to_string(os::current_process_id()) +
+                            "-" + std::to_string(counter++));
+  std::filesystem::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace lumivane::wintest

@@ -1,0 +1,58 @@
+#pragma once
+// Helpers of the Windows test program: where it lives, its environment, files,
+// and the child modes in which it runs itself.
+
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "os/win32/child_process.hpp"
+
+namespace lumivane::wintest {
+
+// The test program's own file and folder (the fake powershell.exe is there).
+std::filesystem::path test_program_path();
+std::filesystem::path test_program_dir();
+
+bool running_under_wine();
+
+// A path as UTF-8 text.
+std::string utf8(const std::filesystem::path& path);
+
+// Sets an environment variable of this process (the children inherit it) for
+// the life of the object, then removes it.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(std::string name, std::string_view value);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  std::string name_;
+};
+
+// Runs a program with no creation flags.
+Result<os::win32::ChildOutput> run_program(std::string_view program,
+                                           std::initializer_list<std::string> arguments);
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace lumivane::wintest
