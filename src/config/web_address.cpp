@@ -204,7 +204,7 @@ urls::url normalised(const urls::url& parsed, const WebAddress& address) {
   return url;
 }
 
-Result<WebAddress> parse(std::string_view text) {
+Result<WebAddress> parse_once(std::string_view text) {
   auto parsed = parse_uri_leniently(text);
   if (!parsed) return make_error("not a valid address");
   // Boost.URL 1.81 reads "h:80x/" as host "h", port "80" and path "x/"; after an
@@ -228,6 +228,20 @@ Result<WebAddress> parse(std::string_view text) {
   address.hash = std::string(url.encoded_fragment());
   address.href = std::string(url.buffer());
   return address;
+}
+
+// An address whose normalised form does not read back the same is not taken:
+// Boost.URL 1.81 reads some hosts differently once normalised ("6.6.0%2E2s"
+// becomes "6.6.0.2s", which it reads as the IPv4 address 6.6.0.2 and a path).
+Result<WebAddress> parse(std::string_view text) {
+  auto first = parse_once(text);
+  if (!first) return first;
+  auto second = parse_once(first->href);
+  if (!second || second->href != first->href || second->scheme != first->scheme ||
+      second->host != first->host || second->port != first->port) {
+    return make_error("not a valid address");
+  }
+  return first;
 }
 
 }  // namespace

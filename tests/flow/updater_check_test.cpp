@@ -13,7 +13,7 @@ namespace lumivane::services {
 namespace {
 
 using nlohmann::json;
-using testing::UpdateFeed;
+using updater_testing::UpdateFeed;
 
 Semver running() {
   return *parse_semver("5.3.7");

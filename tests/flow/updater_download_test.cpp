@@ -15,7 +15,7 @@ namespace lumivane::services {
 namespace {
 
 using nlohmann::json;
-using testing::UpdateFeed;
+using updater_testing::UpdateFeed;
 
 // What the callbacks saw, in order: chunk lengths and totals, then "finish".
 struct Events {
@@ -161,7 +161,7 @@ TEST_F(UpdaterDownload, ZeroBytesFinishOnceThenFailTheSignature) {
 }
 
 TEST_F(UpdaterDownload, BadSignaturesFailAfterTheFinishAndKeepNothing) {
-  auto other_key = testing::MinisignKey::make(feed_->dir(), "other");
+  auto other_key = updater_testing::MinisignKey::make(feed_->dir(), "other");
   const std::string other_signature = feed_->publish("other.bin", release_, &other_key).second;
   std::string tampered = release_;
   tampered[1000] ^= 0x20;

@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace lumivane::testing {
+namespace lumivane::updater_testing {
 
 namespace fs = std::filesystem;
 
@@ -289,4 +289,4 @@ class UpdateFeed {
   MinisignKey key_;
 };
 
-}  // namespace lumivane::testing
+}  // namespace lumivane::updater_testing

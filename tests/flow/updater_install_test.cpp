@@ -19,8 +19,8 @@ namespace lumivane::services {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
-using testing::UpdateFeed;
+using updater_testing::TempDir;
+using updater_testing::UpdateFeed;
 
 // An installer that writes its path, its session id and its arguments, one a
 // line, into the FIFO `record`.
@@ -86,7 +86,7 @@ class UpdaterInstall : public ::testing::Test {
   }
 
   // Serves `bytes` as the release and returns its update record.
-  Update release(const std::string& bytes, const testing::MinisignKey* signer = nullptr) {
+  Update release(const std::string& bytes, const updater_testing::MinisignKey* signer = nullptr) {
     auto [file, signature] = feed_->publish("installer.bin", bytes, signer);
     feed_->server().set_routes({{"/app.bin", {{"body_file", file.string()}}}});
     Update update;
@@ -136,7 +136,7 @@ TEST_F(UpdaterInstall, StartsTheVerifiedInstallerInPassiveModeAndEnds) {
   struct stat dir_status {};
   ASSERT_EQ(stat(path.parent_path().c_str(), &dir_status), 0);
   EXPECT_EQ(dir_status.st_mode & 07777, 0700u);
-  EXPECT_EQ(testing::read_file(path), installer);
+  EXPECT_EQ(updater_testing::read_file(path), installer);
 }
 
 TEST_F(UpdaterInstall, DownloadThenInstallUsesTheConfiguredMode) {
@@ -155,7 +155,7 @@ TEST_F(UpdaterInstall, DownloadThenInstallUsesTheConfiguredMode) {
 }
 
 TEST_F(UpdaterInstall, WronglySignedWritesAndStartsNothing) {
-  auto other_key = testing::MinisignKey::make(work_.path(), "other");
+  auto other_key = updater_testing::MinisignKey::make(work_.path(), "other");
   const Update update = release(recording_installer(fifo_), &other_key);
   auto result = make_updater()->download_and_install(update, on_chunk(), on_finish());
   ASSERT_FALSE(result.ok());

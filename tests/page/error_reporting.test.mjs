@@ -49,7 +49,10 @@ test("with the SDK loaded, errors and unhandled rejections reach captureExceptio
 
     const captured = (value) => (record) =>
       record.call === "captureException" && JSON.stringify(record.value) === JSON.stringify(value);
-    const seen = await start.page.evaluate(raiseBoth, { thrown: "thrown on the page", rejected: "rejected on the page" });
+    const seen = await start.page.evaluate(raiseBoth, {
+      thrown: "thrown on the page",
+      rejected: "rejected on the page",
+    });
     assert.deepEqual(seen, ["error: Uncaught Error: thrown on the page", "unhandledrejection"]);
     await start.report(captured({ error: "Error", message: "thrown on the page" }));
     await start.report(captured({ error: "Error", message: "rejected on the page" }));
@@ -68,7 +71,9 @@ test("with the SDK loaded, errors and unhandled rejections reach captureExceptio
   }
 });
 
-test("an SDK that does not match the pinned integrity value does not run", { skip: !config.integrity && "this build loads no SDK" }, async () => {
+const noSdk = !config.integrity && "this build loads no SDK";
+
+test("an SDK that does not match the pinned integrity value does not run", { skip: noSdk }, async () => {
   // The stand-in is served at the SDK's address, but the page carries the
   // deployment's integrity value, which names the real bundle.
   const start = await openStartPage(browser, { variant: "index", sdk: "fake" });
@@ -99,14 +104,13 @@ test("a page configured without an integrity value loads no SDK", async () => {
 // loaded, refused by its integrity check, unreachable, and left out.
 const sdkCases = [
   { name: "the SDK loaded", variant: "index-fake-sdk", sdk: "fake" },
-  { name: "the SDK refused by its integrity check", variant: "index", sdk: "fake", needsIntegrity: true },
+  { name: "the SDK refused by its integrity check", variant: "index", sdk: "fake", pinned: true },
   { name: "the SDK unreachable", variant: "index", sdk: "blocked" },
   { name: "no SDK in the build", variant: "index-no-sdk", sdk: "blocked" },
 ];
 
-for (const { name, variant, sdk, needsIntegrity } of sdkCases) {
-  const skip = needsIntegrity && !config.integrity && "this build loads no SDK";
-  test(`the page works the same with ${name}`, { skip }, async () => {
+for (const { name, variant, sdk, pinned } of sdkCases) {
+  test(`the page works the same with ${name}`, { skip: pinned && noSdk }, async () => {
     const start = await openStartPage(browser, { query: "?lang=fr", variant, sdk });
     try {
       const view = await start.view();

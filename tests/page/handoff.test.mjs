@@ -32,7 +32,7 @@ test('"ready" then "ready" 300 ms later hands over once, 650 ms after the second
   }
 });
 
-test('with no native call the page shows "checking" and 0% for 20 s, then "ready" and 100%, and hands over at 20.65 s', async () => {
+test('with no native call: "checking" and 0% for 20 s, "ready" and 100%, hand-off at 20.65 s', async () => {
   const start = await openStartPage(browser, { query: "?lang=fr" });
   try {
     const checking = { status: COPY.fr.checking, percent: "0%", bar: "0%" };

@@ -51,7 +51,8 @@ for (const { query, code } of cases) {
       });
       const photo = await start.page.evaluate(() => {
         const img = document.getElementById("salon");
-        return { loaded: img.complete, width: img.naturalWidth, height: img.naturalHeight, src: img.currentSrc };
+        const { complete, naturalWidth, naturalHeight, currentSrc } = img;
+        return { loaded: complete, width: naturalWidth, height: naturalHeight, src: currentSrc };
       });
       assert.deepEqual(photo, {
         loaded: true,

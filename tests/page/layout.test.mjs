@@ -44,7 +44,7 @@ test("the document's head and body elements", async () => {
         live: meta("section.content", "aria-live"),
         salonAlt: meta("#salon", "alt"),
         logo: { src: meta(".logo", "src"), alt: meta(".logo", "alt") },
-        logoSize: [document.querySelector(".logo").naturalWidth, document.querySelector(".logo").naturalHeight],
+        logoSize: ((logo) => [logo.naturalWidth, logo.naturalHeight])(document.querySelector(".logo")),
         percent: document.getElementById("percent").textContent,
       };
     });
@@ -83,7 +83,11 @@ test("the document's head and body elements", async () => {
                         { tag: "span", id: "percent", children: [] },
                       ],
                     },
-                    { tag: "div", class: "track", children: [{ tag: "div", id: "bar", class: "bar", children: [] }] },
+                    {
+                      tag: "div",
+                      class: "track",
+                      children: [{ tag: "div", id: "bar", class: "bar", children: [] }],
+                    },
                   ],
                 },
               ],
@@ -208,24 +212,28 @@ for (const { name, options, expected, motion } of layoutCases) {
   });
 }
 
-test("the eyebrow line is shown in capitals and the percentage in tabular figures", async () => {
+test("capitals for the eyebrow line, tabular figures for the percentage, no scrolling", async () => {
   const start = await openStartPage(browser, { query: "?lang=es" });
   try {
     const shown = await start.page.evaluate(() => ({
       eyebrow: document.getElementById("eyebrow").innerText,
       figures: getComputedStyle(document.getElementById("percent")).fontVariantNumeric,
-      overflow: [document.documentElement.scrollHeight <= innerHeight, document.documentElement.scrollWidth <= innerWidth],
+      scrolls: ((root) => root.scrollHeight > innerHeight || root.scrollWidth > innerWidth)(
+        document.documentElement,
+      ),
     }));
     assert.deepEqual(shown, {
       eyebrow: "TU SALÓN SIGUE AVANZANDO",
       figures: "tabular-nums",
-      overflow: [true, true],
+      scrolls: false,
     });
   } finally {
     await start.close();
   }
 });
 
-test("the page the program embeds is this configured page", { skip: !existsSync(config.builtPage) && "this build embeds no configured page" }, () => {
+const notBuilt = !existsSync(config.builtPage) && "this build embeds no configured page";
+
+test("the page the program embeds is this configured page", { skip: notBuilt }, () => {
   assert.ok(readFileSync(config.builtPage).equals(pageText("index")));
 });

@@ -13,10 +13,10 @@
 namespace lumivane::services {
 namespace {
 
-using testing::base64;
-using testing::MinisignKey;
-using testing::TempDir;
-using testing::unbase64;
+using updater_testing::base64;
+using updater_testing::MinisignKey;
+using updater_testing::TempDir;
+using updater_testing::unbase64;
 
 std::span<const std::uint8_t> bytes_of(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -50,7 +50,7 @@ class Minisign : public ::testing::Test {
     data_ += '\0';
     data_ += "\x7f\x01 and more";
     data_.append(100000, 'x');
-    testing::write_file(dir_->path() / "data", data_);
+    updater_testing::write_file(dir_->path() / "data", data_);
     prehashed_ = key_->sign_text(dir_->path() / "data", false);
     legacy_ = key_->sign_text(dir_->path() / "data", true);
   }
@@ -101,7 +101,7 @@ TEST_F(Minisign, ValidSignaturesVerify) {
   EXPECT_TRUE(verify(data_, prehashed_, *key_).ok());
   EXPECT_TRUE(verify(data_, legacy_, *key_).ok());
 
-  testing::write_file(dir_->path() / "empty", "");
+  updater_testing::write_file(dir_->path() / "empty", "");
   const std::string empty_signature = key_->sign_text(dir_->path() / "empty");
   EXPECT_TRUE(verify("", empty_signature, *key_).ok());
 }
@@ -192,7 +192,7 @@ TEST_F(Minisign, MalformedSignaturesAreRefused) {
 }
 
 TEST_F(Minisign, MalformedPublicKeysAreRefused) {
-  const auto lines = lines_of(testing::read_file(key_->public_file));
+  const auto lines = lines_of(updater_testing::read_file(key_->public_file));
   const std::pair<std::string, std::string> cases[] = {
       {"", "The public key does not have 2 lines"},
       {"@@@@", "The public key is not valid base64"},

@@ -46,9 +46,20 @@ std::string record_of_run_without_console(std::string_view flags) {
 
 WIN_TEST(command_line_arguments_come_back_unchanged) {
   const std::vector<std::string> arguments = {
-      "plain", "", "two words", "tab\there", "quote\"inside", "\"quoted\"", "back\\slash",
-      "trailing\\", "trailing two\\\\", "\\\"", "a\\\\\"b", "S\xC3\xA3o Paulo \xE2\x82\xAC",
-      "-Command", "Get-CimInstance Win32_Printer | Select-Object Name,Default"};
+      "plain",
+      "",
+      "two words",
+      "tab\there",
+      "quote\"inside",
+      "\"quoted\"",
+      "back\\slash",
+      "trailing\\",
+      "trailing two\\\\",
+      "\\\"",
+      "a\\\\\"b",
+      "S\xC3\xA3o Paulo \xE2\x82\xAC",
+      "-Command",
+      "Get-CimInstance Win32_Printer | Select-Object Name,Default"};
   Result<std::string> line = os::win32::command_line("C:\\Program Files\\x\\prog.exe", arguments);
   if (!EXPECT_TRUE(line.ok())) return;
   std::vector<std::string> expected = {"C:\\Program Files\\x\\prog.exe"};

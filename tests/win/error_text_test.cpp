@@ -25,7 +25,8 @@ WIN_TEST(os_error_text_is_the_system_message_and_the_number) {
   }
   SetLastError(ERROR_ACCESS_DENIED);
   EXPECT_EQ(os::last_os_error_text(), os::os_error_text(5));
-  EXPECT_EQ(os::os_error_text(0x3FFFFFF0), std::string("Unknown error 1073741808 (os error 1073741808)"));
+  EXPECT_EQ(os::os_error_text(0x3FFFFFF0),
+            std::string("Unknown error 1073741808 (os error 1073741808)"));
 }
 
 WIN_TEST(hresult_text_forms) {

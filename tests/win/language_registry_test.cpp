@@ -1,8 +1,6 @@
 // The interface language read from the real registry (Wine's or Windows'), with
 // values written by reg.exe and by regedit.exe imports of UTF-16LE files.
 
-#include <windows.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,8 +46,8 @@ WIN_TEST(language_from_values_written_by_reg_add) {
   for (const Case& c : cases) {
     delete_language_key();
     if (!reg_add_language(c.type, c.data)) continue;
-    check_equal(app::read_language_code(), c.expected,
-                c.type + " \"" + c.data.substr(0, 12) + "\"", __FILE__, __LINE__);
+    check_equal(app::read_language_code(), c.expected, c.type + " \"" + c.data.substr(0, 12) + "\"",
+                __FILE__, __LINE__);
   }
 }
 
@@ -95,15 +93,17 @@ WIN_TEST(registry_reports_more_data_with_the_size_needed) {
   std::vector<std::uint8_t> buffer(2048);
   std::uint32_t type = 0;
   std::uint32_t size = 2048;
-  EXPECT_EQ(os::reg_query_value(key, u"Language", &type, buffer.data(), &size),
-            os::kErrorMoreData);
+  EXPECT_EQ(os::reg_query_value(key, u"Language", &type, buffer.data(), &size), os::kErrorMoreData);
   EXPECT_EQ(size, 2208u);
   buffer.resize(size);
-  EXPECT_EQ(os::reg_query_value(key, u"Language", &type, buffer.data(), &size),
-            os::kErrorSuccess);
+  EXPECT_EQ(os::reg_query_value(key, u"Language", &type, buffer.data(), &size), os::kErrorSuccess);
   EXPECT_EQ(type, os::kRegSz);
   EXPECT_EQ(size, 2208u);
-  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 8), std::string("1\0" "0\0" "3\0" "4\0", 8));
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 8), std::string("1\0"
+                                                                         "0\0"
+                                                                         "3\0"
+                                                                         "4\0",
+                                                                         8));
 
   std::uint32_t missing_size = 2048;
   EXPECT_EQ(os::reg_query_value(key, u"NoSuchValue", &type, buffer.data(), &missing_size),

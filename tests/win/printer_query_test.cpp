@@ -2,10 +2,10 @@
 // powershell.exe beside the test program prints what each case asks for, and
 // the reply is what list_printers gives a page.
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "os/win32/child_process.hpp"
 #include "printing/printer_list.hpp"
 #include "test_harness.hpp"
 #include "test_support.hpp"
@@ -23,8 +23,7 @@ Reply list_printers_with_output(std::string_view output, std::string_view error_
                                 std::string_view exit_status = {}) {
   ScratchDir dir;
   write_file(dir.path() / "stdout.bin", output);
-  ScopedEnvironmentVariable stdout_file("LUMIVANE_FAKE_PS_STDOUT",
-                                        utf8(dir.path() / "stdout.bin"));
+  ScopedEnvironmentVariable stdout_file("LUMIVANE_FAKE_PS_STDOUT", utf8(dir.path() / "stdout.bin"));
   std::optional<ScopedEnvironmentVariable> stderr_text;
   if (!error_text.empty()) stderr_text.emplace("LUMIVANE_FAKE_PS_STDERR", error_text);
   std::optional<ScopedEnvironmentVariable> status;
@@ -73,8 +72,7 @@ WIN_TEST(printer_list_rejects_output_with_a_byte_order_mark) {
 }
 
 WIN_TEST(printer_list_ignores_standard_error_and_exit_status) {
-  const Reply reply =
-      list_printers_with_output("", "Get-CimInstance : Access denied.\r\n", "1");
+  const Reply reply = list_printers_with_output("", "Get-CimInstance : Access denied.\r\n", "1");
   EXPECT_TRUE(reply.ok);
   EXPECT_EQ(reply.text, std::string("[]"));
 }

@@ -23,7 +23,8 @@ bool delete_language_key() {
 }
 
 bool reg_add_language(std::string_view type, std::string_view data) {
-  if (type.empty()) return succeeded(run_program("reg", {"add", kLanguageKeyPath, "/f"}), "reg add");
+  if (type.empty())
+    return succeeded(run_program("reg", {"add", kLanguageKeyPath, "/f"}), "reg add");
   return succeeded(run_program("reg", {"add", kLanguageKeyPath, "/v", "Language", "/t",
                                        std::string(type), "/d", std::string(data), "/f"}),
                    "reg add");

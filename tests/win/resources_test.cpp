@@ -100,18 +100,15 @@ WIN_TEST(version_block_names_lumivane_5_3_7) {
     EXPECT_EQ(translation[1], 1200);
   }
   const std::vector<std::pair<std::wstring, std::string>> strings = {
-      {L"CompanyName", "Lumivane"},
-      {L"FileDescription", "Lumivane"},
-      {L"ProductName", "Lumivane"},
-      {L"FileVersion", "5.3.7"},
-      {L"ProductVersion", "5.3.7"},
-      {L"LegalCopyright", "Copyright \xC2\xA9 2026 Lumivane"},
+      {L"CompanyName", "Lumivane"}, {L"FileDescription", "Lumivane"},
+      {L"ProductName", "Lumivane"}, {L"FileVersion", "5.3.7"},
+      {L"ProductVersion", "5.3.7"}, {L"LegalCopyright", "Copyright \xC2\xA9 2026 Lumivane"},
   };
   for (const auto& [name, expected] : strings) {
     wchar_t* value = nullptr;
     const std::wstring query = L"\\StringFileInfo\\040904b0\\" + name;
-    const bool found = VerQueryValueW(block.data(), query.c_str(),
-                                      reinterpret_cast<void**>(&value), &length);
+    const bool found =
+        VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &length);
     const std::string label = os::win32::to_utf8(name);
     if (check(found, label + " is present", __FILE__, __LINE__)) {
       // The length counts the terminating NUL.

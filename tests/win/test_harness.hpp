@@ -47,12 +47,12 @@ std::string printable(const T& value) {
 }
 
 template <class A, class B>
-bool check_equal(const A& actual, const B& expected, std::string_view expression,
-                 const char* file, int line) {
+bool check_equal(const A& actual, const B& expected, std::string_view expression, const char* file,
+                 int line) {
   const bool ok = actual == expected;
   return check(ok, expression, file, line,
-               ok ? std::string() : "  actual:   " + printable(actual) + "\n  expected: " +
-                                        printable(expected));
+               ok ? std::string()
+                  : "  actual:   " + printable(actual) + "\n  expected: " + printable(expected));
 }
 
 // Runs every registered test and prints the closing line; 0 when all passed.
@@ -60,12 +60,13 @@ int run_all_tests();
 
 }  // namespace lumivane::wintest
 
-#define WIN_TEST(name)                                                                     \
-  static void name();                                                                      \
+#define WIN_TEST(name)                                                                    \
+  static void name();                                                                     \
   static const ::lumivane::wintest::TestRegistration name##_registration(#name, &(name)); \
   static void name()
 
 #define EXPECT_TRUE(condition) \
   ::lumivane::wintest::check(static_cast<bool>(condition), #condition, __FILE__, __LINE__)
-#define EXPECT_EQ(actual, expected) \
-  ::lumivane::wintest::check_equal((actual), (expected), #actual " == " #expected, __FILE__, __LINE__)
+#define EXPECT_EQ(actual, expected)                                                          \
+  ::lumivane::wintest::check_equal((actual), (expected), #actual " == " #expected, __FILE__, \
+                                   __LINE__)

@@ -16,7 +16,8 @@ namespace lumivane::wintest {
 std::filesystem::path test_program_path() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length < buffer.size()) {
       buffer.resize(length);
       return buffer;
@@ -25,14 +26,18 @@ std::filesystem::path test_program_path() {
   }
 }
 
-std::filesystem::path test_program_dir() { return test_program_path().parent_path(); }
+std::filesystem::path test_program_dir() {
+  return test_program_path().parent_path();
+}
 
 bool running_under_wine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-std::string utf8(const std::filesystem::path& path) { return os::win32::to_utf8(path.wstring()); }
+std::string utf8(const std::filesystem::path& path) {
+  return os::win32::to_utf8(path.wstring());
+}
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, std::string_view value)
     : name_(std::move(name)) {
@@ -61,8 +66,8 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
 
 ScratchDir::ScratchDir() {
   static std::atomic<int> counter{0};
-  path_ = os::temp_dir() / ("lumivane-win-test-" + std::to_string(os::current_process_id()) +
-                            "-" + std::to_string(counter++));
+  path_ = os::temp_dir() / ("lumivane-win-test-" + std::to_string(os::current_process_id()) + "-" +
+                            std::to_string(counter++));
   std::filesystem::create_directories(path_);
 }
 

@@ -19,7 +19,9 @@ static_assert(kCreateNoWindow == CREATE_NO_WINDOW);
 
 namespace {
 
-Error last_error() { return make_error(last_os_error_text()); }
+Error last_error() {
+  return make_error(last_os_error_text());
+}
 
 struct Pipe {
   UniqueHandle read;
@@ -87,18 +89,21 @@ struct PipeContents {
   DWORD error = ERROR_SUCCESS;
 };
 
-// Reads until every write end is closed (ERROR_BROKEN_PIPE) or a read fails.
-void read_to_end(HANDLE pipe, PipeContents& contents) {
+// Reads until every write end is closed (ERROR_BROKEN_PIPE) or a read fails,
+// then closes the read end, so that a child still writing after a failed read
+// sees a broken pipe instead of waiting for ever.
+void read_to_end(UniqueHandle& pipe, PipeContents& contents) {
   std::array<char, 64 * 1024> buffer;
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+    if (!ReadFile(pipe.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
       const DWORD error = GetLastError();
       if (error != ERROR_BROKEN_PIPE) contents.error = error;
-      return;
+      break;
     }
     contents.bytes.append(buffer.data(), got);
   }
+  pipe.reset();
 }
 
 }  // namespace
@@ -149,7 +154,7 @@ Result<ChildOutput> run_child_process(std::string_view program,
   PipeContents err;
   std::thread error_reader;
   try {
-    error_reader = std::thread([&] { read_to_end(errors->read.get(), err); });
+    error_reader = std::thread([&] { read_to_end(errors->read, err); });
   } catch (const std::system_error& e) {
     // No thread for the second pipe: stop the child rather than risk it
     // blocking on a full pipe that nobody reads.
@@ -157,12 +162,8 @@ Result<ChildOutput> run_child_process(std::string_view program,
     WaitForSingleObject(process.get(), INFINITE);
     return make_error(std::string("cannot start the pipe reader: ") + e.what());
   }
-  read_to_end(output->read.get(), out);
+  read_to_end(output->read, out);
   error_reader.join();
-  // Closing the read ends lets a child that is still writing (after a failed
-  // read) see a broken pipe instead of waiting forever.
-  output->read.reset();
-  errors->read.reset();
 
   if (WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) return last_error();
   DWORD exit_code = 0;

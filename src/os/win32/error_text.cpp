@@ -15,6 +15,8 @@ std::string os_error_text(int code) {
   return message + " (os error " + std::to_string(code) + ")";
 }
 
-std::string last_os_error_text() { return os_error_text(static_cast<int>(GetLastError())); }
+std::string last_os_error_text() {
+  return os_error_text(static_cast<int>(GetLastError()));
+}
 
 }  // namespace lumivane::os

@@ -50,8 +50,8 @@ void fill_random_bytes(std::span<std::byte> out) {
     return;
   }
   while (left > 0) {
-    const auto chunk = static_cast<ULONG>(
-        std::min<std::size_t>(left, std::numeric_limits<ULONG>::max()));
+    const auto chunk =
+        static_cast<ULONG>(std::min<std::size_t>(left, std::numeric_limits<ULONG>::max()));
     if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, data, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
       fatal_exit("BCryptGenRandom failed");
     }

@@ -15,8 +15,12 @@ static_assert(kRegDword == REG_DWORD && kRegBinary == REG_BINARY && kRegQword ==
 
 namespace {
 
-HKEY to_hkey(RegKey* key) { return reinterpret_cast<HKEY>(key); }
-const wchar_t* to_wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+HKEY to_hkey(RegKey* key) {
+  return reinterpret_cast<HKEY>(key);
+}
+const wchar_t* to_wide(const char16_t* text) {
+  return reinterpret_cast<const wchar_t*>(text);
+}
 
 }  // namespace
 
@@ -39,6 +43,8 @@ RegStatus reg_query_value(RegKey* key, const char16_t* value_name, std::uint32_t
   return static_cast<RegStatus>(status);
 }
 
-RegStatus reg_close_key(RegKey* key) { return static_cast<RegStatus>(RegCloseKey(to_hkey(key))); }
+RegStatus reg_close_key(RegKey* key) {
+  return static_cast<RegStatus>(RegCloseKey(to_hkey(key)));
+}
 
 }  // namespace lumivane::os

@@ -88,12 +88,14 @@ Result<std::vector<std::uint8_t>> Updater::fetch_verified(
     if (on_chunk) on_chunk(chunk.size(), total);
   };
 
-  Result<long> status = make_error("");
-  try {
-    status = http_.get_streaming(update.url, "application/octet-stream", sink);
-  } catch (const std::bad_alloc&) {
-    return make_error("Download failed: out of memory");
-  }
+  const auto stream = [&]() -> Result<long> {
+    try {
+      return http_.get_streaming(update.url, "application/octet-stream", sink);
+    } catch (const std::bad_alloc&) {
+      return make_error("out of memory");
+    }
+  };
+  auto status = stream();
   if (!status) return make_error("Download failed: " + status.error().text);
   if (*status < 200 || *status > 299) {
     return make_error(std::string(kDownloadStatusError) + std::to_string(*status));
