@@ -21,8 +21,7 @@ bool is_allowed_host(std::string_view host) {
 }
 
 NavigationDecision decide(const config::WebAddress& address) {
-  if (address.has_host() &&
-      address.host.find(deployment::kPreviewFragment) != std::string::npos) {
+  if (address.has_host() && address.host.find(deployment::kPreviewFragment) != std::string::npos) {
     return NavigationDecision::kCancel;
   }
   if (address.scheme != "https" && address.scheme != "http") return NavigationDecision::kAllow;

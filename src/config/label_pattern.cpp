@@ -40,8 +40,8 @@ bool add_class(std::string_view name, ByteSet& set) {
     member = [](unsigned char c) { return c > 0x20 && c < 0x7f; };
   } else if (name == "punct") {
     member = [](unsigned char c) {
-      return c > 0x20 && c < 0x7f && !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                       (c >= '0' && c <= '9'));
+      return c > 0x20 && c < 0x7f &&
+             !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
     };
   } else {
     return false;

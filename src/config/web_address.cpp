@@ -14,7 +14,9 @@ namespace {
 
 namespace urls = boost::urls;
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string lower_ascii(std::string_view text) {
   std::string out(text);
@@ -27,7 +29,9 @@ bool is_hex(char c) {
 }
 
 // Schemes whose addresses always have a host and whose default port is known.
-bool is_web_scheme(std::string_view scheme) { return !default_port(scheme).empty(); }
+bool is_web_scheme(std::string_view scheme) {
+  return !default_port(scheme).empty();
+}
 
 // Bytes that RFC 3986 allows nowhere, though browsers leave them in paths,
 // queries and fragments.

@@ -1,19 +1,147 @@
 #include "services/updater_service.hpp"
 
-#include <string>
+#include <nlohmann/json.hpp>
 
-#include "shell/page_call.hpp"
+#include <string>
+#include <utility>
+
+#include "deployment.hpp"
+#include "os/process_arguments.hpp"
+#include "shell/shell.hpp"
 
 namespace lumivane::services {
+namespace {
 
-Result<void> UpdaterService::initialize(const shell::AppHandle&, const nlohmann::json& settings) {
-  if (!settings.is_object()) return make_error("the updater has no settings");
-  settings_ = settings;
+// What a build names for its tests; nothing in a release build.
+UpdaterHooks deployment_hooks() {
+  UpdaterHooks hooks;
+  if (const std::string_view ca_file = deployment::kUpdaterCaFile; !ca_file.empty()) {
+    hooks.ca_file = std::filesystem::path(ca_file);
+  }
+  if (const std::string_view resolve = deployment::kUpdaterResolve; !resolve.empty()) {
+    hooks.resolve.emplace_back(resolve);
+  }
+  return hooks;
+}
+
+std::string offered_json(const Update& update) {
+  return nlohmann::json{{"version", update.version},
+                        {"currentVersion", update.current_version},
+                        {"date", update.pub_date},
+                        {"body", update.notes}}
+      .dump();
+}
+
+}  // namespace
+
+UpdaterService::UpdaterService() : UpdaterService(deployment_hooks()) {}
+
+UpdaterService::UpdaterService(UpdaterHooks hooks) : hooks_(std::move(hooks)) {}
+
+Result<void> UpdaterService::initialize(const shell::AppHandle& app,
+                                        const nlohmann::json& settings) {
+  auto parsed = parse_updater_settings(settings);
+  if (!parsed) return parsed.take_error();
+  settings_ = std::move(parsed.value());
+  shell_ = app.shell().get();
   return success();
 }
 
+Result<std::unique_ptr<Updater>> UpdaterService::build_updater() const {
+  if (!settings_ || shell_ == nullptr) return make_error("The updater is not initialized");
+  // The service lives inside the shell, and an updater of the update flow
+  // lives in a task that holds the shell: the plain pointer stays valid.
+  shell::Shell* shell = shell_;
+  return Updater::create(
+      *settings_, shell->context().package.version, os::process_arguments(),
+      [shell] { shell->cleanup_before_exit(); }, hooks_);
+}
+
 void UpdaterService::handle_command(std::string_view command, shell::PageCall call) {
-  call.reply.reject("plugin:updater|" + std::string(command) + " is not available yet");
+  Command which;
+  if (command == "check") {
+    which = Command::kCheck;
+  } else if (command == "download") {
+    which = Command::kDownload;
+  } else if (command == "install") {
+    which = Command::kInstall;
+  } else if (command == "download_and_install") {
+    which = Command::kDownloadAndInstall;
+  } else {
+    call.reply.reject("plugin:updater|" + std::string(command) + " is not offered by this shell");
+    return;
+  }
+  runtime::spawn_detached(answer(*this, which, std::move(call)));
+}
+
+// `call` holds its window, and with it the shell that owns this service.
+runtime::Task<void> UpdaterService::answer(UpdaterService& service, Command command,
+                                           shell::PageCall call) {
+  switch (command) {
+    case Command::kCheck:
+      service.check(call.reply);
+      break;
+    case Command::kDownload:
+      service.download(call.reply, false);
+      break;
+    case Command::kInstall:
+      service.install(call.reply);
+      break;
+    case Command::kDownloadAndInstall:
+      service.download(call.reply, true);
+      break;
+  }
+  co_return;
+}
+
+Result<std::shared_ptr<Updater>> UpdaterService::page_updater() {
+  std::lock_guard lock(mutex_);
+  if (!page_updater_) {
+    auto built = build_updater();
+    if (!built) return built.take_error();
+    page_updater_ = std::move(built.value());
+  }
+  return page_updater_;
+}
+
+void UpdaterService::check(const shell::Reply& reply) {
+  auto updater = page_updater();
+  if (!updater) return reply.reject(updater.error().text);
+  auto offered = (*updater)->check();
+  if (!offered) return reply.reject(offered.error().text);
+  {
+    std::lock_guard lock(mutex_);
+    offered_ = *offered;
+  }
+  reply.resolve(offered->has_value() ? offered_json(**offered) : "null");
+}
+
+void UpdaterService::download(const shell::Reply& reply, bool then_install) {
+  auto updater = page_updater();
+  if (!updater) return reply.reject(updater.error().text);
+  std::optional<Update> offered;
+  {
+    std::lock_guard lock(mutex_);
+    offered = offered_;
+  }
+  if (!offered) return reply.reject("No update has been offered: check for one first");
+  auto done = then_install ? (*updater)->download_and_install(*offered, {}, {})
+                           : (*updater)->download(*offered, {}, {});
+  // An install that succeeds has ended the process; a test's exit returns.
+  done ? reply.resolve("null") : reply.reject(done.error().text);
+}
+
+void UpdaterService::install(const shell::Reply& reply) {
+  auto updater = page_updater();
+  if (!updater) return reply.reject(updater.error().text);
+  std::optional<Update> offered;
+  {
+    std::lock_guard lock(mutex_);
+    offered = offered_;
+  }
+  if (!offered) return reply.reject("No update has been offered: check for one first");
+  auto done = (*updater)->install(*offered);
+  done ? reply.resolve("null") : reply.reject(done.error().text);
 }
 
 }  // namespace lumivane::services

@@ -1,23 +1,78 @@
 #pragma once
-// The self-updater as a registered service: its state is the "updater" plugin
-// settings, from which the update flow and the pages' commands build updaters.
+// The self-updater as a registered service. Its state is the "updater" plugin
+// settings, parsed once when the application is built; from them, the running
+// version, the process's arguments and the window shell's clean-up before exit
+// it builds updaters for the update flow. It also answers the pages' commands
+// "plugin:updater|check", "download", "install" and "download_and_install" on
+// the runtime, never on the main thread:
+//
+//   check                 null, or {"version", "currentVersion", "date", "body"}
+//                         of the offered release, which the service remembers
+//   download              null once the remembered release is downloaded and
+//                         its signature verified; the bytes are kept in memory
+//   install               starts the kept download's installer; the process ends
+//   download_and_install  both at once; the process ends
+//
+// Arguments are ignored. A failure rejects the call with the updater's text.
 
-#include <nlohmann/json.hpp>
+#include <memory>
+#include <mutex>
+#include <optional>
 
+#include "runtime/runtime.hpp"
+#include "services/updater/updater.hpp"
+#include "services/updater/updater_settings.hpp"
+#include "shell/page_call.hpp"
 #include "shell/service.hpp"
+
+namespace lumivane::shell {
+class Shell;
+}
 
 namespace lumivane::services {
 
 class UpdaterService final : public shell::Service {
  public:
+  // The feed's certificate checked against the system's store and its host
+  // found by DNS, unless the build names a test CA file and host entry.
+  UpdaterService();
+  // Tests: a local feed's CA and host entry, a temporary folder, an exit that
+  // returns.
+  explicit UpdaterService(UpdaterHooks hooks);
+
   std::string_view name() const override { return "updater"; }
+  // Fails with the settings' fault when they are not valid updater settings.
   Result<void> initialize(const shell::AppHandle& app, const nlohmann::json& settings) override;
   void handle_command(std::string_view command, shell::PageCall call) override;
 
-  const nlohmann::json& settings() const { return settings_; }
+  // The parsed settings; none before initialize() has succeeded.
+  const std::optional<UpdaterSettings>& settings() const { return settings_; }
+
+  // A new updater from the settings, the running version of the package
+  // information and this process's arguments; it runs the window shell's
+  // clean-up before starting an installer. Fails before initialize() has
+  // succeeded and when the public key is not a minisign public key.
+  Result<std::unique_ptr<Updater>> build_updater() const;
 
  private:
-  nlohmann::json settings_;
+  enum class Command { kCheck, kDownload, kInstall, kDownloadAndInstall };
+
+  // Runs one page command to its answer; blocking, so only on the runtime.
+  static runtime::Task<void> answer(UpdaterService& service, Command command, shell::PageCall call);
+  void check(const shell::Reply& reply);
+  void download(const shell::Reply& reply, bool then_install);
+  void install(const shell::Reply& reply);
+  // The updater of the pages' commands, made at the first one; it keeps a
+  // download for a later install.
+  Result<std::shared_ptr<Updater>> page_updater();
+
+  shell::Shell* shell_ = nullptr;
+  std::optional<UpdaterSettings> settings_;
+  UpdaterHooks hooks_;
+
+  std::mutex mutex_;
+  std::shared_ptr<Updater> page_updater_;
+  std::optional<Update> offered_;  // the release of the last check
 };
 
 }  // namespace lumivane::services

@@ -1,17 +1,47 @@
 #pragma once
-// The update flow: one check for a newer version at every start, reported to
-// the start page.
+// The update flow: once per process start, one detached task asks the
+// self-updater for a newer version and, when one is offered, downloads it,
+// has its signature verified and its installer started, after which the
+// process ends. It reports every step to the start page in the main window as
+// guarded page calls; every other outcome ends in the state "ready" with 100,
+// which sends the start page on. It never retries and drops every error text.
+
+#include <cstdint>
+#include <mutex>
+#include <string_view>
 
 #include "runtime/runtime.hpp"
 #include "shell/shell.hpp"
 
 namespace lumivane::update {
 
+// What the setup step hands to the task; the task owns both.
 struct UpdateTask {
   shell::AppHandle app;
-  shell::Window main_window;
+  shell::Window main_window;  // "main", with its web view
 };
 
+// The start page's update phases.
+inline constexpr std::string_view kChecking = "checking";
+inline constexpr std::string_view kDownloading = "downloading";
+inline constexpr std::string_view kInstalling = "installing";
+inline constexpr std::string_view kReady = "ready";
+
+// The bytes received so far of one download, shared by the task and its chunk
+// callback. The lock is held from adding a chunk until its progress script has
+// been handed to the web view, so that counts and pushes stay paired.
+struct DownloadCounter {
+  std::mutex lock;
+  std::uint64_t count = 0;
+};
+
+// Hands the state script (phase and progress) to the window's web view; a
+// failed evaluation is ignored.
+void push_update_state(const shell::Window& window, std::string_view phase, std::uint8_t progress);
+// Hands the progress script to the web view; a failed evaluation is ignored.
+void push_update_progress(const shell::Window& webview, std::uint8_t progress);
+
+// The task body; started once, detached, by the setup step.
 runtime::Task<void> run_update_flow(UpdateTask task);
 
 }  // namespace lumivane::update

@@ -3,6 +3,9 @@
 // script, resize the window, navigate) and writes what it saw to a JSON file.
 // The plan comes from LUMIVANE_PROBE_PLAN, the results go to
 // LUMIVANE_PROBE_OUT; both are the probe's, the client reads neither.
+// The first finished load of any web view is saved at once as
+// "first_finished_us" (g_get_monotonic_time, CLOCK_MONOTONIC microseconds)
+// with its address, whatever the plan; the start-up benchmark reads it.
 
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
@@ -154,6 +157,17 @@ gboolean tick(gpointer) {
     probe.results[step.value("save", std::string("windows"))] = g_list_length(windows);
     g_list_free(windows);
     next_step();
+  } else if (action == "wait_windows") {
+    // Waits until there are no more top-level windows than the count saved
+    // earlier under `count_of` (hidden windows count too), and saves the count.
+    GList* windows = gtk_window_list_toplevels();
+    const guint count = g_list_length(windows);
+    g_list_free(windows);
+    const auto& limit = probe.results[step.value("count_of", std::string("windows"))];
+    if (limit.is_number() && count <= limit.get<guint>()) {
+      probe.results[step.value("save", std::string("windows_now"))] = count;
+      next_step();
+    }
   } else if (action == "exit") {
     save();
     std::exit(step.value("code", 0));
@@ -162,6 +176,25 @@ gboolean tick(gpointer) {
     next_step();
   }
   return G_SOURCE_CONTINUE;
+}
+
+// Only the first finished load counts: returning false removes the hook.
+gboolean on_load_changed(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count < 2 || g_value_get_enum(&values[1]) != WEBKIT_LOAD_FINISHED) return TRUE;
+  probe.results["first_finished_us"] = g_get_monotonic_time();
+  const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(g_value_get_object(&values[0])));
+  probe.results["first_finished_uri"] = uri ? uri : "";
+  save();
+  return FALSE;
+}
+
+// Runs first thing on the main loop, before any page can have finished loading.
+gboolean watch_first_load(gpointer) {
+  gpointer web_view_class = g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
+  g_signal_add_emission_hook(g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW), 0,
+                             on_load_changed, nullptr, nullptr);
+  g_type_class_unref(web_view_class);
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -175,6 +208,7 @@ int main() {
     probe.plan = nlohmann::json::parse(in, nullptr, false);
     probe.out_path = out_path;
     probe.step_started = g_get_monotonic_time();
+    g_idle_add_full(G_PRIORITY_HIGH, watch_first_load, nullptr, nullptr);
     g_timeout_add(50, tick, nullptr);
   }
   lumivane::app::run_app();

@@ -61,9 +61,9 @@ void check_navigation(std::string_view text) {
   const auto again = lumivane::config::parse_web_address(parsed->href);
   check(static_cast<bool>(again), "the normalised text parses");
   check(again->href == parsed->href, "normalising is idempotent");
-  check(again->scheme == parsed->scheme && again->host == parsed->host &&
-            again->port == parsed->port,
-        "normalising keeps scheme, host and port");
+  check(
+      again->scheme == parsed->scheme && again->host == parsed->host && again->port == parsed->port,
+      "normalising keeps scheme, host and port");
   check(lumivane::app::decide_navigation(parsed->href) == decision,
         "the normalised text is decided alike");
   const bool web = parsed->scheme == "http" || parsed->scheme == "https";
@@ -90,7 +90,8 @@ void check_bridge(std::string_view text) {
           "local pages are on the built-in origin");
   }
   using Kind = lumivane::shell::BridgeDecision::Kind;
-  const auto print = lumivane::shell::decide_page_call(rules, false, "print_html", text, "main", "main");
+  const auto print =
+      lumivane::shell::decide_page_call(rules, false, "print_html", text, "main", "main");
   check((print.kind == Kind::kDispatchApplication) == local,
         "application commands reach the dispatcher from local pages only");
   const auto title =

@@ -20,13 +20,12 @@ shell::HResult FakeWebView::print(PrintCompleted done) {
   return status;
 }
 
-ScriptedShell::ScriptedShell()
-    : shell::Shell(shell::ShellParts{},
+ScriptedShell::ScriptedShell(shell::ShellParts parts)
+    : shell::Shell(std::move(parts),
                    config::build_app_context(config::embedded_start_page_files())) {}
 
 std::shared_ptr<ScriptedShell> ScriptedShell::create(shell::ShellParts parts) {
-  auto shell = std::make_shared<ScriptedShell>();
-  (void)parts;
+  auto shell = std::make_shared<ScriptedShell>(std::move(parts));
   shell->thread_ = std::thread([raw = shell.get()] { raw->loop(); });
   shell->set_main_thread(shell->thread_.get_id());
   return shell;

@@ -54,7 +54,9 @@ class FakeWebView final : public shell::NativeWebView {
 
 class ScriptedShell final : public shell::Shell {
  public:
-  ScriptedShell();
+  // `parts` as the application builder records them (command handler,
+  // services, setup step); the built-in application context.
+  explicit ScriptedShell(shell::ShellParts parts = {});
   ~ScriptedShell() override;
 
   static std::shared_ptr<ScriptedShell> create(shell::ShellParts parts = {});

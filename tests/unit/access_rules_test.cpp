@@ -67,8 +67,8 @@ TEST(AccessRules, GlobalScopes) {
 TEST(AccessRules, AdmittingContextsAreCopiesOfTheMatchingOnes) {
   const AccessRules rules = build_access_rules();
   const std::string www = "https://www." + std::string(deployment::kWebDomain) + "/calendar";
-  auto remote = check_command_access(rules, "plugin:window|title", "main", "main",
-                                     CallOrigin::remote(www));
+  auto remote =
+      check_command_access(rules, "plugin:window|title", "main", "main", CallOrigin::remote(www));
   ASSERT_TRUE(remote.has_value());
   ASSERT_EQ(remote->size(), 1u);
   const auto& original = rules.allowed_commands.at("plugin:window|title")[1];
@@ -84,11 +84,14 @@ TEST(AccessRules, AdmittingContextsAreCopiesOfTheMatchingOnes) {
 // The web-view label counts only through the web-view patterns, which are empty here.
 TEST(AccessRules, LabelsMatchThroughWindowOrWebviewPatterns) {
   AccessRules rules = build_access_rules();
-  EXPECT_FALSE(check_command_access(rules, "plugin:app|name", "other", "main", CallOrigin::local()));
+  EXPECT_FALSE(
+      check_command_access(rules, "plugin:app|name", "other", "main", CallOrigin::local()));
   auto& context = rules.allowed_commands.at("plugin:app|name")[0];
   context.webviews.push_back(LabelPattern::compile("inner-?"));
-  EXPECT_TRUE(check_command_access(rules, "plugin:app|name", "other", "inner-1", CallOrigin::local()));
-  EXPECT_FALSE(check_command_access(rules, "plugin:app|name", "other", "inner-12", CallOrigin::local()));
+  EXPECT_TRUE(
+      check_command_access(rules, "plugin:app|name", "other", "inner-1", CallOrigin::local()));
+  EXPECT_FALSE(
+      check_command_access(rules, "plugin:app|name", "other", "inner-12", CallOrigin::local()));
 }
 
 TEST(AccessRules, DeniedCommandsWin) {

@@ -63,6 +63,8 @@ TEST(BridgeDecision, ProbeTable) {
     const char* other_windows;
   };
   const std::string version_command = "plugin:app|" + std::string(config::kShellVersionCommand);
+  // Columns, as kOrigins: local, https www, https bare, http www, http bare,
+  // another site, port 8443, print window's file page, no address.
   const std::vector<Row> rows = {
       {version_command, "RRRAAAAAA", "AAAAAAAAA"},
       {"plugin:event|listen", "RRRAAAAAA", "AAAAAAAAA"},
@@ -118,20 +120,20 @@ TEST(BridgeDecision, TextsNameTheCommand) {
 
 TEST(BridgeDecision, ApplicationCommandsCarryTheAccessResult) {
   const auto rules = config::build_access_rules();
-  const auto local = decide_bridge_call(rules, false, "print_html", config::CallOrigin::local(),
-                                        "main", "main");
+  const auto local =
+      decide_bridge_call(rules, false, "print_html", config::CallOrigin::local(), "main", "main");
   EXPECT_EQ(local.kind, BridgeDecision::Kind::kDispatchApplication);
   EXPECT_FALSE(local.contexts.has_value());
   // With a manifest of its own, the program's commands would need an entry too.
-  const auto checked = decide_bridge_call(rules, true, "print_html", config::CallOrigin::local(),
-                                          "main", "main");
+  const auto checked =
+      decide_bridge_call(rules, true, "print_html", config::CallOrigin::local(), "main", "main");
   EXPECT_EQ(checked.kind, BridgeDecision::Kind::kReject);
   // An admitted application command keeps its contexts.
   auto granted = rules;
   granted.allowed_commands["print_html"] = rules.allowed_commands.at("plugin:app|name");
-  const auto remote = decide_bridge_call(
-      granted, false, "print_html",
-      config::CallOrigin::remote(with_domain("https://{D}/")), "main", "main");
+  const auto remote =
+      decide_bridge_call(granted, false, "print_html",
+                         config::CallOrigin::remote(with_domain("https://{D}/")), "main", "main");
   EXPECT_EQ(remote.kind, BridgeDecision::Kind::kDispatchApplication);
   ASSERT_TRUE(remote.contexts.has_value());
   ASSERT_EQ(remote.contexts->size(), 1u);

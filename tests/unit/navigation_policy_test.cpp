@@ -17,9 +17,9 @@ namespace {
 std::string expand(std::string text) {
   const std::string suffix = deployment::kBackendSuffix;
   const std::pair<std::string, std::string> values[] = {{"{D}", deployment::kWebDomain},
-                                                         {"{S}", suffix},
-                                                         {"{B}", suffix.substr(1)},
-                                                         {"{P}", deployment::kPreviewFragment}};
+                                                        {"{S}", suffix},
+                                                        {"{B}", suffix.substr(1)},
+                                                        {"{P}", deployment::kPreviewFragment}};
   for (const auto& [name, value] : values) {
     for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) {
       text.replace(at, name.size(), value);
@@ -42,7 +42,8 @@ TEST(NavigationPolicy, Table) {
       {"http://{D}/anything", D::kAllow, ""},
       {"http://www.{D}/", D::kAllow, ""},
       // Other subdomains of the product domain belong in the browser.
-      {"https://help.{D}/article?id=3#top", D::kOpenExternally, "https://help.{D}/article?id=3#top"},
+      {"https://help.{D}/article?id=3#top", D::kOpenExternally,
+       "https://help.{D}/article?id=3#top"},
       {"http://help.{D}/", D::kCancel, ""},
       // Other sites: https to the browser, http nowhere.
       {"https://example.com/page?q=1#f", D::kOpenExternally, "https://example.com/page?q=1#f"},
@@ -76,7 +77,9 @@ TEST(NavigationPolicy, Table) {
       {"http://www.{D}./", D::kCancel, ""},
       {"https://b%C3%BCcher.example/", D::kOpenExternally, "https://b%C3%BCcher.example/"},
       {"https://xn--bcher-kva.example/", D::kOpenExternally, "https://xn--bcher-kva.example/"},
-      {"https://b\xC3\xBC" "cher.example/", D::kCancel, ""},
+      {"https://b\xC3\xBC"
+       "cher.example/",
+       D::kCancel, ""},
       {"https://www.{D}:8443/", D::kAllow, ""},
       {"https://example.com:443/x", D::kOpenExternally, "https://example.com/x"},
       {"https://example.com", D::kOpenExternally, "https://example.com/"},

@@ -28,10 +28,12 @@ TEST(PermissionManifests, ThirteenManifestsInByteOrderWithTheirCounts) {
     std::size_t defaults;
   };
   const std::vector<Expected> expected = {
-      {"core", 0, 0, 9},          {"core:app", 15, 30, 8},     {"core:event", 4, 8, 4},
-      {"core:image", 5, 10, 5},   {"core:menu", 22, 44, 22},   {"core:path", 8, 16, 8},
-      {"core:resources", 1, 2, 1}, {"core:tray", 12, 24, 12},  {"core:webview", 18, 36, 4},
-      {"core:window", 78, 156, 28}, {"opener", 3, 7, 3},       {"process", 2, 4, 2},
+      {"core", 0, 0, 9},           {"core:app", 15, 30, 8},
+      {"core:event", 4, 8, 4},     {"core:image", 5, 10, 5},
+      {"core:menu", 22, 44, 22},   {"core:path", 8, 16, 8},
+      {"core:resources", 1, 2, 1}, {"core:tray", 12, 24, 12},
+      {"core:webview", 18, 36, 4}, {"core:window", 78, 156, 28},
+      {"opener", 3, 7, 3},         {"process", 2, 4, 2},
       {"updater", 4, 8, 4},
   };
   const PermissionManifests manifests = build_permission_manifests();
@@ -121,9 +123,9 @@ TEST(PermissionManifests, DefaultPermissions) {
     }
   }
   const std::vector<std::string> core = {
-      "core:path:default",  "core:event:default",     "core:window:default",
-      "core:webview:default", "core:app:default",     "core:image:default",
-      "core:resources:default", "core:menu:default", "core:tray:default"};
+      "core:path:default",      "core:event:default", "core:window:default",
+      "core:webview:default",   "core:app:default",   "core:image:default",
+      "core:resources:default", "core:menu:default",  "core:tray:default"};
   EXPECT_EQ(manifests.at("core").default_permission->members, core);
   // Stored order, not map order.
   EXPECT_EQ(manifests.at("updater").default_permission->members,
@@ -169,7 +171,8 @@ TEST(PermissionManifests, DefaultGrantEqualsTheAccessRules) {
     }
   };
   for (const auto& member : manifests.at("core").default_permission->members) {
-    const std::string manifest_id = member.substr(0, member.size() - std::string(":default").size());
+    const std::string manifest_id =
+        member.substr(0, member.size() - std::string(":default").size());
     grant(manifest_id, manifest_id.substr(std::string("core:").size()));
   }
   for (const std::string plugin : {"opener", "process", "updater"}) grant(plugin, plugin);

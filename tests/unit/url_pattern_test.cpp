@@ -23,8 +23,8 @@ TEST(UrlPattern, CompilesTheHostedOriginPattern) {
 }
 
 TEST(UrlPattern, WidensMissingPathQueryAndFragment) {
-  for (const char* text : {"https://lumivane.com", "https://lumivane.com/", "https://lumivane.com/?#",
-                           "HTTPS://Lumivane.COM"}) {
+  for (const char* text : {"https://lumivane.com", "https://lumivane.com/",
+                           "https://lumivane.com/?#", "HTTPS://Lumivane.COM"}) {
     SCOPED_TRACE(text);
     auto pattern = UrlPattern::compile(text);
     ASSERT_TRUE(pattern) << pattern.error().text;
@@ -44,10 +44,11 @@ TEST(UrlPattern, WidensMissingPathQueryAndFragment) {
 }
 
 TEST(UrlPattern, RefusesSyntaxItDoesNotImplement) {
-  for (const char* text : {"www.lumivane.com/*", "https://*.lumivane.com/*", "https://user@lumivane.com/*",
-                           "https://lumivane.com/:id", "https://lumivane.com/(a|b)", "https://lumivane.com/{x}?",
-                           "https://lumivane.com:80x/", "https://lumivane.com:70000/", "https://[::1]/*",
-                           "https://lumivane.com/a*b"}) {
+  for (const char* text :
+       {"www.lumivane.com/*", "https://*.lumivane.com/*", "https://user@lumivane.com/*",
+        "https://lumivane.com/:id", "https://lumivane.com/(a|b)", "https://lumivane.com/{x}?",
+        "https://lumivane.com:80x/", "https://lumivane.com:70000/", "https://[::1]/*",
+        "https://lumivane.com/a*b"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(UrlPattern::compile(text));
   }
@@ -103,7 +104,8 @@ TEST(WebAddress, NormalisesLikeABrowser) {
     const char* href;
   };
   const Case cases[] = {
-      {"HTTPS://WWW.Lumivane.COM", "https", "www.lumivane.com", "", "/", "https://www.lumivane.com/"},
+      {"HTTPS://WWW.Lumivane.COM", "https", "www.lumivane.com", "", "/",
+       "https://www.lumivane.com/"},
       {"https://example.com:443/a/../b?q#f", "https", "example.com", "", "/b",
        "https://example.com/b?q#f"},
       {"http://localhost:01420/x", "http", "localhost", "1420", "/x", "http://localhost:1420/x"},
@@ -121,6 +123,8 @@ TEST(WebAddress, NormalisesLikeABrowser) {
       {"lumivane://localhost/index.html?lang=fr", "lumivane", "localhost", "", "/index.html",
        "lumivane://localhost/index.html?lang=fr"},
       {"http://[::1]:8080/", "http", "[::1]", "8080", "/", "http://[::1]:8080/"},
+      // Paths of other schemes stay as written.
+      {"p:.//.//x", "p", "", "", ".//.//x", "p:.//.//x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -143,7 +147,9 @@ TEST(WebAddress, InternationalHostsAreMarked) {
   auto address = parse_web_address("https://b%C3%BCcher.example/");
   ASSERT_TRUE(address);
   EXPECT_TRUE(address->host_is_international);
-  EXPECT_EQ(address->host, "b\xC3\xBC" "cher.example");
+  EXPECT_EQ(address->host,
+            "b\xC3\xBC"
+            "cher.example");
   auto ascii = parse_web_address("https://xn--bcher-kva.example/");
   ASSERT_TRUE(ascii);
   EXPECT_FALSE(ascii->host_is_international);
@@ -165,8 +171,13 @@ TEST(WebAddress, RefusesWhatABrowserWouldNotLoadAsWritten) {
            "https://evil.com%00.lumivane.com/",
            "https://h.example:65536/",
            "https://h.example:80x/",
-           "https://b\xC3\xBC" "cher.example/",
+           "https://b\xC3\xBC"
+           "cher.example/",
            "ht tp://h.example/",
+           // Boost.URL reads these as a shorter host followed by a path.
+           "https://h.example:443evil.com/",
+           "http://1.2.3.4x/",
+           "http://6.6.0%2E2s/",
        }) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(parse_web_address(text));

@@ -1,0 +1,223 @@
+// The print_html command on the scripted shell: its arguments, its spool file,
+// its hidden window, its answer, and what it leaves behind.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "os/error_text.hpp"
+#include "print_fixture.hpp"
+
+namespace lumivane::print_testing {
+namespace {
+
+constexpr std::int64_t kNow = 1700000000000;
+
+std::string invalid(const std::string& key, const std::string& reason) {
+  return "invalid args `" + key + "` for command `print_html`: " + reason;
+}
+
+std::string missing(const std::string& key) {
+  return invalid(key, "command print_html missing required key " + key);
+}
+
+using PrintHtml = PrintFlowTest;
+
+TEST_F(PrintHtml, BadArgumentsAreRejectedWithTheFirstFaultyKeyAndLeaveNothing) {
+  struct Case {
+    const char* name;
+    shell::CallArgs args;
+    std::string text;
+  };
+  using json = nlohmann::json;
+  const std::vector<Case> cases = {
+      {"no keys", json::object(), missing("html")},
+      {"arguments not an object", json::array({"<p>x</p>", "", true}), missing("html")},
+      {"html a number", json{{"html", 5}, {"printer", ""}, {"a4", true}},
+       invalid("html", "invalid type: integer `5`, expected a string")},
+      {"html null", json{{"html", nullptr}, {"printer", ""}, {"a4", true}},
+       invalid("html", "invalid type: null, expected a string")},
+      {"printer missing", json{{"html", "<p>x</p>"}, {"a4", true}}, missing("printer")},
+      {"printer an array", json{{"html", "<p>x</p>"}, {"printer", json::array()}, {"a4", true}},
+       invalid("printer", "invalid type: sequence, expected a string")},
+      {"a4 missing", json{{"html", "<p>x</p>"}, {"printer", ""}}, missing("a4")},
+      {"a4 a string", json{{"html", "<p>x</p>"}, {"printer", ""}, {"a4", "true"}},
+       invalid("a4", "invalid type: string \"true\", expected a boolean")},
+      {"a4 a number", json{{"html", "<p>x</p>"}, {"printer", ""}, {"a4", 1}},
+       invalid("a4", "invalid type: integer `1`, expected a boolean")},
+      {"several faulty keys", json{{"html", "<p>x</p>"}, {"printer", 7}, {"a4", "no"}},
+       invalid("printer", "invalid type: integer `7`, expected a string")},
+      {"html faulty before a missing printer", json{{"html", false}},
+       invalid("html", "invalid type: boolean `false`, expected a string")},
+      {"a bytes payload", std::vector<std::uint8_t>{'<', 'p', '>'},
+       invalid("html",
+               "command print_html expected a value for key html but the IPC call used a bytes "
+               "payload")},
+  };
+  std::vector<std::shared_ptr<RecordedAnswer>> answers;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    answers.push_back(call(cases[i].args, fixed_clock(kNow + static_cast<std::int64_t>(i))));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(wait_answer(answers[i]), rejected(cases[i].text));
+    EXPECT_EQ(answers[i]->count(), 1);
+  }
+  EXPECT_TRUE(shell_->built_windows().empty());
+  EXPECT_TRUE(spool_files().empty());
+}
+
+TEST_F(PrintHtml, PrintsThroughAHiddenWindowOnItsOwnSpoolFileThenCleansUp) {
+  auto answer = call(args("<p>Receipt 42 — café</p>", "", true), fixed_clock(kNow));
+  const std::string label = label_at(kNow);
+  wait_window(label);
+
+  // The spool file: in the temporary directory, named after the process,
+  // owner-only, holding exactly the document.
+  const auto files = spool_files();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0].filename().string();
+  const std::string prefix = "lumivane-print-" + std::to_string(::getpid()) + "-";
+  EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
+  EXPECT_TRUE(name.ends_with(".html")) << name;
+  struct stat info {};
+  ASSERT_EQ(::lstat(files[0].c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(read_file(files[0]), "<p>Receipt 42 — café</p>");
+
+  // The window: hidden, 800 x 1100, on the spool file's URL, nothing else set.
+  const auto built = shell_->built_windows();
+  ASSERT_EQ(built.size(), 1u);
+  const auto& options = built[0];
+  EXPECT_EQ(options.label, label);
+  EXPECT_EQ(options.address.kind, shell::WebviewAddress::Kind::kExternal);
+  EXPECT_EQ(options.address.value, "file://" + files[0].string());
+  ASSERT_TRUE(options.inner_size.has_value());
+  EXPECT_EQ(options.inner_size->width, 800);
+  EXPECT_EQ(options.inner_size->height, 1100);
+  EXPECT_FALSE(options.visible);
+  EXPECT_FALSE(options.title.has_value());
+  EXPECT_FALSE(options.min_inner_size.has_value());
+  EXPECT_FALSE(options.user_agent.has_value());
+  EXPECT_FALSE(options.centred);
+
+  print_and_complete(label, {shell::kSOk, {}}, shell::PrintStatus::kSucceeded);
+  EXPECT_EQ(wait_answer(answer), resolved("null"));
+  EXPECT_TRUE(windows_gone());
+  EXPECT_EQ(shell_->destroyed_windows(), std::vector<std::string>{label});
+  EXPECT_FALSE(shell_->get_window(label).has_value());
+  EXPECT_TRUE(spool_files().empty());
+}
+
+TEST_F(PrintHtml, EachCallWritesItsDocumentExactlyToAFileOfItsOwn) {
+  const std::vector<std::string> documents = {
+      "",
+      "<p>one</p>",
+      "<!doctype html><p>ünïcödé ✓ 日本語</p>\r\n\t",
+      std::string(8 * 1024 * 1024, 'x') + "<p>end</p>",
+  };
+  std::vector<std::shared_ptr<RecordedAnswer>> answers;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    answers.push_back(
+        call(args(documents[i], "", false), fixed_clock(kNow + static_cast<std::int64_t>(i))));
+  }
+  for (std::size_t i = 0; i < documents.size(); ++i)
+    wait_window(label_at(kNow + static_cast<std::int64_t>(i)));
+
+  // All the calls are waiting now, each with its window on its own file.
+  const auto built = shell_->built_windows();
+  ASSERT_EQ(built.size(), documents.size());
+  ASSERT_EQ(spool_files().size(), documents.size());
+  for (const auto& options : built) {
+    const std::size_t i = std::stoul(options.label.substr(6)) - kNow;
+    ASSERT_LT(i, documents.size());
+    const std::string url = options.address.value;
+    ASSERT_EQ(url.rfind("file://" + temp_.string() + "/", 0), 0u) << url;
+    EXPECT_TRUE(read_file(url.substr(7)) == documents[i]) << "document " << i;
+  }
+
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    shell_->fire_page_load(label_at(kNow + static_cast<std::int64_t>(i)),
+                           shell::PageLoadEvent::kFinished);
+  }
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const std::string label = label_at(kNow + static_cast<std::int64_t>(i));
+    wait_prints(label, 1);
+    auto completed = take_completion(label);
+    ASSERT_TRUE(completed);
+    shell_->on_main_and_wait([&] { completed({shell::kSOk, {}}, shell::PrintStatus::kSucceeded); });
+  }
+  for (auto& answer : answers) EXPECT_EQ(wait_answer(answer), resolved("null"));
+  EXPECT_TRUE(windows_gone());
+  EXPECT_TRUE(spool_files().empty());
+}
+
+TEST_F(PrintHtml, ASecondCallInTheSameMillisecondFailsAtTheWindowBuild) {
+  auto first = call(args("<p>first</p>", "", true), fixed_clock(kNow));
+  wait_window(label_at(kNow));
+  auto second = call(args("<p>second</p>", "", true), fixed_clock(kNow));
+  EXPECT_EQ(wait_answer(second),
+            rejected("a window with label `print-1700000000000` already exists"));
+  // The second call's spool file is gone again; the first one's is untouched.
+  const auto files = spool_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(read_file(files[0]), "<p>first</p>");
+  EXPECT_FALSE(first->get().has_value());
+
+  print_and_complete(label_at(kNow), {shell::kSOk, {}}, shell::PrintStatus::kSucceeded);
+  EXPECT_EQ(wait_answer(first), resolved("null"));
+  EXPECT_TRUE(windows_gone());
+  EXPECT_TRUE(spool_files().empty());
+}
+
+TEST_F(PrintHtml, AClockBefore1970GivesTheLabelPrint0) {
+  auto answer = call(args("<p>x</p>", "", true), fixed_clock(-5000));
+  wait_window("print-0");
+  print_and_complete("print-0", {shell::kSOk, {}}, shell::PrintStatus::kSucceeded);
+  EXPECT_EQ(wait_answer(answer), resolved("null"));
+}
+
+TEST_F(PrintHtml, AWindowThatFailsToComeIntoBeingAnswersPrintCancelled) {
+  // The build is accepted on the worker; it fails on the main thread, which
+  // drops the page-load handler and with it the only sender.
+  shell_->fail_next_window_build("the web view could not be created");
+  auto answer = call(args("<p>x</p>", "", true), fixed_clock(kNow));
+  EXPECT_EQ(wait_answer(answer), rejected("print cancelled"));
+  EXPECT_TRUE(shell_->built_windows().empty());
+  EXPECT_FALSE(shell_->get_window(label_at(kNow)).has_value());
+  EXPECT_TRUE(spool_files().empty());
+}
+
+TEST_F(PrintHtml, ABuildRefusedByAnEndedEventLoopAnswersItsTextAndLeavesNoFile) {
+  shell_->drop_event_loop();
+  auto answer = call(args("<p>x</p>", "", true), fixed_clock(kNow));
+  EXPECT_EQ(wait_answer(answer), rejected("failed to send message to the webview"));
+  EXPECT_FALSE(shell_->get_window(label_at(kNow)).has_value());
+  EXPECT_TRUE(spool_files().empty());
+}
+
+TEST_F(PrintHtml, ASpoolFileThatCannotBeCreatedAnswersTheSystemsText) {
+  const fs::path missing_dir = temp_ / "no-such-folder";
+  ::setenv("TMPDIR", missing_dir.c_str(), 1);
+  auto answer = call(args("<p>x</p>", "", true), fixed_clock(kNow));
+  EXPECT_EQ(wait_answer(answer), rejected(os::os_error_text(ENOENT)));
+  EXPECT_EQ(os::os_error_text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_TRUE(shell_->built_windows().empty());
+  EXPECT_FALSE(fs::exists(missing_dir));
+}
+
+TEST_F(PrintHtml, AWindowGoneBeforeItsPageLoadedAnswersPrintCancelled) {
+  auto answer = call(args("<p>x</p>", "", true), fixed_clock(kNow));
+  wait_window(label_at(kNow));
+  shell_->destroy_window(label_at(kNow));
+  EXPECT_EQ(wait_answer(answer), rejected("print cancelled"));
+  EXPECT_TRUE(windows_gone());
+  EXPECT_TRUE(spool_files().empty());
+}
+
+}  // namespace
+}  // namespace lumivane::print_testing
