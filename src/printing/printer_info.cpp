@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "printing/json_writer.hpp"
+#include "base/json_string.hpp"
 
 namespace lumivane {
 

@@ -1,4 +1,4 @@
-#include "printing/json_writer.hpp"
+#include "base/json_string.hpp"
 
 namespace lumivane {
 

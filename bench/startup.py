@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""Start-up benchmark: the client against a bare GTK + WebKitGTK program.
+
+For each program, from exec to the first finished load of its start page, and
+the resident memory of its whole process tree at that moment (the program and
+the WebKit network and web processes it started): RSS and PSS summed from
+/proc/<pid>/smaps_rollup. Both run side by side in one session under a private
+Xvfb, alternating, each start with a fresh HOME; a warm-up start of each comes
+first and is not counted. Prints every start, the medians and their ratio.
+
+The client is measured through its test probe (tests/e2e/lumivane_probe), which
+saves the CLOCK_MONOTONIC time of the first finished load; the bare program
+(bench/bare_webkit) saves the same. A benchmark, not a test: it reports figures
+and fails only when a program cannot be run or measured.
+
+    bench/startup.py [--runs N] [--warmup N] [--build-dir DIR]
+"""
+
+import argparse
+import json
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+SOURCE = Path(__file__).resolve().parents[1]
+
+LANGUAGE = "1033"  # the start page in English: index.html?lang=en
+START_PATH = "index.html?lang=en"
+LOAD_LIMIT_S = 60
+
+
+def parse_args():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=5, help="counted starts of each program")
+    parser.add_argument("--warmup", type=int, default=1, help="uncounted starts of each first")
+    parser.add_argument("--build-dir", type=Path,
+                        default=Path(os.environ.get("LUMIVANE_BUILD_DIR", SOURCE / "build")))
+    return parser.parse_args()
+
+
+def process_table():
+    """pid -> (parent pid, name) for every process now alive."""
+    table = {}
+    for entry in os.scandir("/proc"):
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = Path(entry.path, "stat").read_text()
+            cmdline = Path(entry.path, "cmdline").read_bytes().split(b"\0")[0].decode(errors="replace")
+        except OSError:
+            continue
+        # "pid (comm) state ppid ...": comm may hold blanks and parentheses.
+        fields = stat[stat.rindex(")") + 2:].split()
+        name = Path(cmdline).name if cmdline else stat[stat.index("(") + 1:stat.rindex(")")]
+        table[int(entry.name)] = (int(fields[1]), name)
+    return table
+
+
+def tree_of(root):
+    """The pid `root` and all its descendants, with their names."""
+    table = process_table()
+    children = {}
+    for pid, (parent, _) in table.items():
+        children.setdefault(parent, []).append(pid)
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        if pid in table:
+            found.append((pid, table[pid][1]))
+        todo.extend(children.get(pid, []))
+    return found
+
+
+def rollup(pid):
+    """(RSS, PSS) of one process in kB, from smaps_rollup."""
+    values = {}
+    for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+        key, _, rest = line.partition(":")
+        if key in ("Rss", "Pss"):
+            values[key] = int(rest.split()[0])
+    return values["Rss"], values["Pss"]
+
+
+def memory_of_tree(root):
+    processes = []
+    for pid, name in tree_of(root):
+        try:
+            rss, pss = rollup(pid)
+        except (OSError, KeyError):
+            continue  # gone meanwhile, or a kernel thread without maps
+        processes.append({"pid": pid, "name": name, "rss_kb": rss, "pss_kb": pss})
+    return processes
+
+
+def wait_for_result(path, process):
+    """Waits for the program to save its first finished load; None if it ended first."""
+    deadline = time.monotonic() + LOAD_LIMIT_S
+    while time.monotonic() < deadline:
+        if path.exists():
+            results = json.loads(path.read_text())
+            if "first_finished_us" in results:
+                return results
+        if process.poll() is not None:
+            return None
+        time.sleep(0.002)
+    return None
+
+
+def end_group(process):
+    """Ends the program and every process it started (its own process group)."""
+    for sig, wait_s in ((signal.SIGTERM, 5), (signal.SIGKILL, 5)):
+        try:
+            os.killpg(process.pid, sig)
+        except ProcessLookupError:
+            break
+        try:
+            process.wait(timeout=wait_s)
+        except subprocess.TimeoutExpired:
+            continue
+        # The WebKit helpers see their parent go and end; wait until none is left.
+        deadline = time.monotonic() + wait_s
+        while time.monotonic() < deadline:
+            try:
+                os.killpg(process.pid, 0)
+            except ProcessLookupError:
+                return
+            time.sleep(0.01)
+    process.wait()
+
+
+def start_once(command, env, out_path, log_path):
+    out_path.unlink(missing_ok=True)
+    with open(log_path, "wb") as log:
+        started_us = time.monotonic_ns() // 1000
+        process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                   start_new_session=True)
+    try:
+        results = wait_for_result(out_path, process)
+        if results is not None:
+            processes = memory_of_tree(process.pid)
+    finally:
+        end_group(process)
+    if results is None:
+        output = log_path.read_text(errors="replace")
+        raise RuntimeError(f"{command[0]} showed no finished load (exit {process.returncode}):\n"
+                           f"{output[-2000:]}")
+    return {
+        "load_ms": (results["first_finished_us"] - started_us) / 1000,
+        "uri": results.get("first_finished_uri", ""),
+        "rss_kb": sum(p["rss_kb"] for p in processes),
+        "pss_kb": sum(p["pss_kb"] for p in processes),
+        "processes": processes,
+    }
+
+
+class Program:
+    def __init__(self, label, make_command, extra_env=None):
+        self.label = label
+        self.make_command = make_command
+        self.extra_env = extra_env or {}
+        self.runs = []
+
+    def start(self, display, harness):
+        home = harness.Home(LANGUAGE)
+        try:
+            work = Path(tempfile.mkdtemp(prefix="bench-", dir=home.path))
+            out_path = work / "out.json"
+            env = home.env(display)
+            command, extra = self.make_command(work, out_path)
+            env.update(extra)
+            return start_once(command, env, out_path, work / "output.txt")
+        finally:
+            home.cleanup()
+
+
+def client_program(build):
+    probe = build / "tests" / "e2e" / "lumivane_probe"
+
+    def make(work, out_path):
+        plan = work / "plan.json"
+        plan.write_text("[]")  # no steps: the probe only saves the first finished load
+        return [str(probe)], {"LUMIVANE_PROBE_PLAN": str(plan), "LUMIVANE_PROBE_OUT": str(out_path)}
+
+    return Program("lumivane", make), probe
+
+
+def bare_program(build):
+    bare = build / "bench" / "bare_webkit"
+    # The same page: the configured HTML of the build, the images from ui/.
+    folders = [build / "generated" / "ui", SOURCE / "ui"]
+
+    def make(work, out_path):
+        return [str(bare), str(out_path), START_PATH, *map(str, folders)], {}
+
+    return Program("bare WebKitGTK", make), bare
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def summarise(program):
+    return {
+        "load_ms": median([r["load_ms"] for r in program.runs]),
+        "rss_mb": median([r["rss_kb"] for r in program.runs]) / 1024,
+        "pss_mb": median([r["pss_kb"] for r in program.runs]) / 1024,
+    }
+
+
+def per_process(program):
+    """Median PSS and RSS (MB) per process name over the counted starts."""
+    names = {}
+    for run in program.runs:
+        seen = {}
+        for p in run["processes"]:
+            rss, pss = seen.get(p["name"], (0, 0))
+            seen[p["name"]] = (rss + p["rss_kb"], pss + p["pss_kb"])
+        for name, values in seen.items():
+            names.setdefault(name, []).append(values)
+    return {name: (median([v[0] for v in values]) / 1024, median([v[1] for v in values]) / 1024)
+            for name, values in names.items()}
+
+
+def main():
+    args = parse_args()
+    os.environ["LUMIVANE_BUILD_DIR"] = str(args.build_dir)
+    sys.path.insert(0, str(SOURCE / "tests" / "e2e"))
+    import harness  # noqa: E402  (Display and Home: the private Xvfb and HOME)
+
+    client, client_path = client_program(args.build_dir)
+    bare, bare_path = bare_program(args.build_dir)
+    for path in (client_path, bare_path):
+        if not path.exists():
+            sys.exit(f"startup: {path} is not built (cmake --build {args.build_dir})")
+
+    programs = (client, bare)
+    load_before = Path("/proc/loadavg").read_text().split()[:3]
+    with harness.Display() as display:
+        for _ in range(args.warmup):
+            for program in programs:
+                program.start(display, harness)
+        for _ in range(args.runs):
+            for program in programs:
+                program.runs.append(program.start(display, harness))
+
+    print(f"Start-up: exec to the start page's first finished load, and the process tree's "
+          f"memory then")
+    print(f"({args.runs} starts each, alternating, after {args.warmup} warm-up start(s) each; "
+          f"private Xvfb; fresh HOME per start)")
+    load_after = Path("/proc/loadavg").read_text().split()[:3]
+    print(f"(load average {' '.join(load_before)} before, {' '.join(load_after)} after, "
+          f"on {os.cpu_count()} CPUs: figures from a busy machine run high)")
+    print()
+    for program in programs:
+        loads = ", ".join(f"{r['load_ms']:.0f}" for r in program.runs)
+        psses = ", ".join(f"{r['pss_kb'] / 1024:.0f}" for r in program.runs)
+        print(f"  {program.label:<16} load ms: {loads}   PSS MB: {psses}")
+        print(f"  {'':<16} page: {program.runs[0]['uri'] if program.runs else ''}")
+    print()
+    header = f"  {'median':<22}{'first load':>12}{'RSS (tree)':>14}{'PSS (tree)':>14}"
+    print(header)
+    summaries = [summarise(p) for p in programs]
+    for program, s in zip(programs, summaries):
+        print(f"  {program.label:<22}{s['load_ms']:>9.0f} ms{s['rss_mb']:>11.1f} MB"
+              f"{s['pss_mb']:>11.1f} MB")
+    ours, base = summaries
+    print(f"  {'ratio lumivane / bare':<22}{ours['load_ms'] / base['load_ms']:>12.2f}"
+          f"{ours['rss_mb'] / base['rss_mb']:>14.2f}{ours['pss_mb'] / base['pss_mb']:>14.2f}")
+    print()
+    print("  per process, median RSS / PSS MB:")
+    for program in programs:
+        parts = ", ".join(f"{name} {rss:.0f} / {pss:.0f}"
+                          for name, (rss, pss) in sorted(per_process(program).items()))
+        print(f"    {program.label:<16} {parts}")
+
+
+if __name__ == "__main__":
+    main()
