@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "os/file_url.hpp"
@@ -17,6 +18,9 @@
 namespace lumivane::printing {
 namespace {
 
+// Each call's spool file: "lumivane-print-<process id>-<unique part>.html".
+// A name of its own per call keeps concurrent calls from overwriting, or
+// deleting, the document another call's window is still loading.
 constexpr std::string_view kSpoolFilePrefix = "lumivane-print-";
 constexpr std::string_view kSpoolFileSuffix = ".html";
 
@@ -32,16 +36,12 @@ Result<os::SpoolFile> write_spool_file(const std::string& html) {
 }
 
 runtime::Task<PrintResult> print_document(const shell::PageCall& call, const PrintClock& clock) {
-  auto html = shell::read_string_arg(call, "html");
-  if (!html) co_return html.take_error();
-  auto printer = shell::read_string_arg(call, "printer");
-  if (!printer) co_return printer.take_error();
-  auto a4 = shell::read_bool_arg(call, "a4");
-  if (!a4) co_return a4.take_error();
+  auto args = read_print_html_args(call);
+  if (!args) co_return args.take_error();
 
   // Every failure from here until the window exists deletes the spool file
   // with `spool`.
-  auto spool = write_spool_file(*html);
+  auto spool = write_spool_file(args->html);
   if (!spool) co_return spool.take_error();
   auto url = os::file_url_from_path(spool->path());
   if (!url) co_return url.take_error();
@@ -54,11 +54,12 @@ runtime::Task<PrintResult> print_document(const shell::PageCall& call, const Pri
     shell::WindowOptions options;
     options.label = label;
     options.address = shell::WebviewAddress::external(std::move(*url));
-    options.inner_size = shell::LogicalSize{kPrintWindowWidth, kPrintWindowHeight};
+    options.inner_size = PRINT_WINDOW_SIZE;
     options.visible = false;
     // The channel's only sender goes to the window: once the window, its jobs
     // and their calls are all gone, the receive below ends.
-    options.page_load_handler = PrintPageLoadHandler{std::move(*printer), std::move(sender), *a4};
+    options.page_load_handler =
+        PrintPageLoadHandler{std::move(args->printer), std::move(sender), args->a4};
     const shell::AppHandle app(call.window.shell());
     auto built = app.build_window(std::move(options));
     if (!built) co_return built.take_error();
@@ -74,6 +75,16 @@ runtime::Task<PrintResult> print_document(const shell::PageCall& call, const Pri
 }
 
 }  // namespace
+
+Result<PrintHtmlArgs> read_print_html_args(const shell::PageCall& call) {
+  auto html = shell::read_string_arg(call, "html");
+  if (!html) return html.take_error();
+  auto printer = shell::read_string_arg(call, "printer");
+  if (!printer) return printer.take_error();
+  auto a4 = shell::read_bool_arg(call, "a4");
+  if (!a4) return a4.take_error();
+  return PrintHtmlArgs{std::move(*html), std::move(*printer), *a4};
+}
 
 runtime::Task<void> print_html(shell::PageCall call, PrintClock clock) {
   auto result = co_await print_document(call, clock);

@@ -10,17 +10,30 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
+#include "base/result.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/page_call.hpp"
+#include "shell/window_options.hpp"
 
 namespace lumivane::printing {
 
 // Where the print window's label takes the current time from.
 using PrintClock = std::function<std::chrono::system_clock::time_point()>;
 
-inline constexpr double kPrintWindowWidth = 800;
-inline constexpr double kPrintWindowHeight = 1100;
+// The hidden print window's inner size, in logical units.
+inline constexpr shell::LogicalSize PRINT_WINDOW_SIZE{800, 1100};
+
+struct PrintHtmlArgs {
+  std::string html;     // the complete document
+  std::string printer;  // empty: the print service's default printer
+  bool a4 = false;      // false: all four margins 0; true: the default margins
+};
+
+// Reads `html`, `printer` and `a4` in this order; the first key that is
+// missing or of the wrong JSON type gives the window shell's rejection text.
+Result<PrintHtmlArgs> read_print_html_args(const shell::PageCall& call);
 
 runtime::Task<void> print_html(shell::PageCall call);
 runtime::Task<void> print_html(shell::PageCall call, PrintClock clock);

@@ -5,8 +5,13 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
+
+#include "config/window_labels.hpp"
 
 namespace lumivane::printing {
+
+inline constexpr std::string_view PRINT_WINDOW_PREFIX = config::kPrintWindowLabelPrefix;
 
 std::string print_window_label(std::chrono::system_clock::time_point now);
 

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/run_app.hpp"
@@ -27,6 +28,7 @@ struct Probe {
   std::string out_path;
   bool busy = false;
   gint64 step_started = 0;
+  guint64 finished_loads = 0;
 };
 
 Probe probe;
@@ -168,6 +170,33 @@ gboolean tick(gpointer) {
       probe.results[step.value("save", std::string("windows_now"))] = count;
       next_step();
     }
+  } else if (action == "count_loads") {
+    // Saves how many loads of any web view have finished so far (failed and
+    // stopped loads included).
+    probe.results[step.value("save", std::string("loads"))] = probe.finished_loads;
+    next_step();
+  } else if (action == "wait_loads") {
+    // Waits until more loads have finished than the count saved under `after`.
+    const auto& before = probe.results[step.value("after", std::string("loads"))];
+    if (before.is_number() && probe.finished_loads > before.get<guint64>()) next_step();
+  } else if (action == "wait_file") {
+    // Waits until the file at `path` exists and holds `contains` (any content
+    // when absent), and saves its lines.
+    std::ifstream in(step["path"].get<std::string>());
+    if (!in) return G_SOURCE_CONTINUE;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find(step.value("contains", std::string())) == std::string::npos) {
+      return G_SOURCE_CONTINUE;
+    }
+    nlohmann::json lines = nlohmann::json::array();
+    for (std::size_t start = 0; start < text.size();) {
+      auto end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    probe.results[step.value("save", std::string("file"))] = std::move(lines);
+    next_step();
   } else if (action == "exit") {
     save();
     std::exit(step.value("code", 0));
@@ -188,11 +217,19 @@ gboolean on_load_changed(GSignalInvocationHint*, guint count, const GValue* valu
   return FALSE;
 }
 
+// Counts every finished load, for the count_loads and wait_loads steps.
+gboolean count_finished_load(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count >= 2 && g_value_get_enum(&values[1]) == WEBKIT_LOAD_FINISHED) probe.finished_loads++;
+  return TRUE;
+}
+
 // Runs first thing on the main loop, before any page can have finished loading.
 gboolean watch_first_load(gpointer) {
   gpointer web_view_class = g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
   g_signal_add_emission_hook(g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW), 0,
                              on_load_changed, nullptr, nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW), 0,
+                             count_finished_load, nullptr, nullptr);
   g_type_class_unref(web_view_class);
   return G_SOURCE_REMOVE;
 }

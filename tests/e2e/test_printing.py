@@ -221,6 +221,21 @@ class Printing(unittest.TestCase):
         self.assertEqual(results["printers"], {"ok": []})
         self.assertEqual(results["default"], {"error": "printer_unavailable"})
 
+    def test_a_document_that_loads_again_is_answered_once(self):
+        # Each finished load starts one more print job; the first outcome
+        # answers the call and closes the window under the later ones.
+        server = self.cups(["again"], default="again")
+        reloading = ("<p>Reloading document</p>"
+                     "<script>setTimeout(() => location.reload(), 200);</script>")
+        results = self.run_client([
+            eval_step(print_call(reloading, "again", False), "print"),
+            {"do": "sleep", "ms": 3000},
+        ], server.socket)
+        self.assertEqual(results["print"], {"ok": None})
+        self.assertTrue(server.wait_until_idle(), server.lpstat("-W", "all", "-o"))
+        self.assertGreaterEqual(len(server.jobs("completed")), 1)
+        self.assertIn("Reloading document", pdf_text(server.documents()[0]))
+
     def test_fifty_concurrent_calls_each_print_their_own_document(self):
         server = self.cups(["bulk"], default="bulk")
         # The calls start a few milliseconds apart and all wait together; calls

@@ -136,10 +136,16 @@ class PrintFlowTest : public ::testing::Test {
         << "no window " << label;
   }
 
-  // Waits until every window but none is gone: the command destroys its
-  // window right before it answers.
+  // Waits until every window built so far is gone, web view and record: the
+  // command asks for its window's destruction right before it answers.
   bool windows_gone() {
-    return shell_->wait_until([&] { return shell_->live_windows().empty(); });
+    return shell_->wait_until([&] {
+      if (!shell_->live_windows().empty()) return false;
+      for (const auto& options : shell_->built_windows()) {
+        if (shell_->get_window(options.label)) return false;
+      }
+      return true;
+    });
   }
 
   // The fake web view's recorded steps, read on the main thread.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/setup_app.hpp"
+#include "flow/startup_shell.hpp"
 #include "support/scripted_shell.hpp"
 #include "unit/scoped_user_hive.hpp"
 
@@ -13,6 +14,7 @@ namespace lumivane {
 namespace {
 
 using testing::ScriptedShell;
+using testing::startup_shell;
 using testing_support::reg_file;
 using testing_support::ScopedUserHive;
 
@@ -48,7 +50,7 @@ TEST(StartupMainWindow, OneMainWindowOnTheStartPageInTheHiveLanguage) {
     SCOPED_TRACE(c.hive_value ? c.hive_value : "no hive file");
     ScopedUserHive hive;
     if (c.hive_value) hive.write(language_hive(c.hive_value));
-    auto shell = ScriptedShell::create();
+    auto shell = startup_shell();
     ASSERT_TRUE(shell->built_windows().empty());
 
     auto result = run_setup(*shell);
@@ -88,7 +90,7 @@ TEST(StartupMainWindow, OneMainWindowOnTheStartPageInTheHiveLanguage) {
 TEST(StartupMainWindow, AFailedBuildIsReturnedAndStartsNoUpdateTask) {
   ScopedUserHive hive;
   hive.write(language_hive("1036"));
-  auto shell = ScriptedShell::create();
+  auto shell = startup_shell();
   shell->fail_next_window_build("failed to create the web view");
 
   Result<void> result = success();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/setup_app.hpp"
+#include "flow/startup_shell.hpp"
 #include "support/scripted_shell.hpp"
 #include "unit/scoped_user_hive.hpp"
 
@@ -15,6 +16,7 @@ namespace lumivane {
 namespace {
 
 using testing::ScriptedShell;
+using testing::startup_shell;
 using testing_support::ScopedUserHive;
 
 // The event loop's ready event, on the shell's main thread.
@@ -37,9 +39,7 @@ Result<void> counting_setup(shell::App& app) {
 TEST(StartupSetupStep, RunsOnceOnTheMainThreadHoweverOftenReadyFires) {
   ScopedUserHive hive;
   setup_calls = 0;
-  shell::ShellParts parts;
-  parts.setup = &counting_setup;
-  auto shell = ScriptedShell::create(std::move(parts));
+  auto shell = startup_shell(&counting_setup);
   EXPECT_TRUE(shell->live_windows().empty());
 
   fire_ready(*shell);
@@ -58,15 +58,15 @@ TEST(StartupSetupStepDeathTest, AFailedSetupEndsTheProcessWithItsMessage) {
   EXPECT_EXIT(
       {
         ScopedUserHive hive;
-        shell::ShellParts parts;
-        parts.setup = &app::setup_app;
-        auto shell = ScriptedShell::create(std::move(parts));
+        auto shell = startup_shell(&app::setup_app);
         shell->fail_next_window_build("cannot create the main window");
         fire_ready(*shell);
         std::exit(0);
       },
       ::testing::KilledBySignal(SIGABRT),
-      "Failed to setup app: error encountered during setup hook: cannot create the main window");
+      // The whole line, exactly.
+      "(^|\n)Failed to setup app: error encountered during setup hook: cannot create the main "
+      "window\n");
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/io_context.hpp>
 #include <chrono>
 #include <csignal>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "flow/updater_service_fixture.hpp"
@@ -49,6 +51,15 @@ int progress_value(const std::string& script) {
   std::promise<void> never;
   never.get_future().wait();
   std::abort();
+}
+
+// Runs the flow on a thread and executor of its own, for a flow whose exit
+// never returns: they stay with it until the test program ends, and the
+// runtime's workers stay free.
+void start_on_own_thread(UpdateTask task) {
+  auto* executor = new asio::io_context();
+  asio::co_spawn(*executor, run_update_flow(std::move(task)), asio::detached);
+  std::thread([executor] { executor->run(); }).detach();
 }
 
 runtime::Task<void> run_then_signal(UpdateTask task, std::shared_ptr<std::promise<void>> done) {
@@ -324,7 +335,7 @@ TEST_F(UpdateFlow, AStartedInstallerEndsTheProcessWithZero) {
     never_return();
   };
   auto shell = updater_testing::shell_with_updater(ending, settings());
-  runtime::spawn_detached(run_update_flow(UpdateTask{shell->handle(), open_main_window(*shell)}));
+  start_on_own_thread(UpdateTask{shell->handle(), open_main_window(*shell)});
 
   ASSERT_EQ(exited.wait_for(std::chrono::minutes(2)), std::future_status::ready)
       << "the process did not end";

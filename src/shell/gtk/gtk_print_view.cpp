@@ -11,6 +11,9 @@ constexpr double kMillimetresPerInch = 25.4;
 
 struct PrintRun {
   NativeWebView::PrintCompleted completed;
+  // Held until the print has ended: the window may be destroyed while a print
+  // is under way (a later job's print, once the first outcome has closed it).
+  GObjectPtr<WebKitWebView> webview;
   bool failed = false;
 };
 
@@ -112,7 +115,7 @@ HResult GtkPrintView::print(PrintCompleted completed) {
   WebKitPrintOperation* operation = webkit_print_operation_new(webview_);
   webkit_print_operation_set_print_settings(operation, settings_.get());
   webkit_print_operation_set_page_setup(operation, page_setup_.get());
-  auto* run = new PrintRun{std::move(completed)};
+  auto* run = new PrintRun{std::move(completed), GObjectPtr<WebKitWebView>::ref(webview_)};
   g_signal_connect(operation, "failed", G_CALLBACK(on_failed), run);
   g_signal_connect(operation, "finished", G_CALLBACK(on_finished), run);
   webkit_print_operation_print(operation);

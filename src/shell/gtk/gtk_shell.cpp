@@ -35,6 +35,9 @@ struct NativeWindow {
   WebKitWebView* webview = nullptr;
   WebKitUserContentManager* content = nullptr;
   std::unique_ptr<GtkPrintView> print_view;
+  // The address of the main document's load that the navigation filter
+  // refused, until that load has ended.
+  std::string refused_load;
 };
 
 // A page's pending reply, released on the main thread.
@@ -111,6 +114,9 @@ class GtkShell final : public Shell {
     NativeWindow* raw = native.get();
     g_signal_connect(native->window, "destroy", G_CALLBACK(&GtkShell::on_destroy), raw);
     g_signal_connect(native->webview, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), raw);
+    g_signal_connect(native->webview, "load-failed", G_CALLBACK(&GtkShell::on_load_failed), raw);
+    g_signal_connect(native->webview, "resource-load-started",
+                     G_CALLBACK(&GtkShell::on_resource_load_started), raw);
     g_signal_connect(native->webview, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), raw);
     g_signal_connect(native->webview, "create", G_CALLBACK(&GtkShell::on_create), raw);
     g_signal_connect(native->content,
@@ -234,6 +240,41 @@ class GtkShell final : public Shell {
     self->on_window_gone(label);
   }
 
+  // The navigation filter decides where the main document goes. A navigation
+  // request does not tell the main document from an embedded frame, and its
+  // response comes late or never (an unreachable site gives none). The web
+  // view does name its main resource as soon as that resource's load begins,
+  // so the filter is asked then; a refused load is stopped at once (its
+  // request is cancelled with it), before anything of it is shown, and the
+  // page that was shown stays. Frames of any host load in place. A redirect of
+  // the main resource is decided at its response, or, when it gets none, when
+  // it fails.
+  static void on_resource_load_started(WebKitWebView* webview, WebKitWebResource* resource,
+                                       WebKitURIRequest* request, gpointer data) {
+    if (resource != webkit_web_view_get_main_resource(webview)) return;
+    auto* native = static_cast<NativeWindow*>(data);
+    native->refused_load.clear();
+    if (refuses(native, webkit_uri_request_get_uri(request))) webkit_web_view_stop_loading(webview);
+  }
+
+  // Whether the main document's load of `uri` is refused. A load refused
+  // already is not put to the filter again, so that its address is handed to
+  // the browser once.
+  static bool refuses(NativeWindow* native, const char* uri) {
+    if (uri == nullptr) return false;
+    if (native->refused_load == uri) return true;
+    if (native->shell->on_navigation(native->label, uri)) return false;
+    native->refused_load = uri;
+    return true;
+  }
+
+  // A load that failed before it was decided (a redirect to an unreachable
+  // site) is decided now; a refused load shows no error page either way.
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*,
+                                 gpointer data) {
+    return refuses(static_cast<NativeWindow*>(data), uri) ? TRUE : FALSE;
+  }
+
   static void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
     auto* native = static_cast<NativeWindow*>(data);
     const char* uri = webkit_web_view_get_uri(webview);
@@ -248,6 +289,11 @@ class GtkShell final : public Shell {
         self->on_committed(label, address);
         break;
       case WEBKIT_LOAD_FINISHED:
+        // A refused load ends too, having shown nothing.
+        if (!native->refused_load.empty()) {
+          native->refused_load.clear();
+          break;
+        }
         self->on_page_load(label, address, PageLoadEvent::kFinished);
         break;
       default:
@@ -276,17 +322,15 @@ class GtkShell final : public Shell {
         return TRUE;
       }
       case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-        // Frames are not told apart when a navigation starts; the main
-        // document's own response is, and is decided before it is shown.
+        // Decided already when the load began; a redirect's target is decided
+        // here, before the main document is shown.
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
         const char* uri =
             webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-        if (uri != nullptr && !native->shell->on_navigation(native->label, uri)) {
-          webkit_policy_decision_ignore(decision);
-          return TRUE;
-        }
-        return FALSE;
+        if (!refuses(native, uri)) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
       }
       default:
         return FALSE;
@@ -329,7 +373,11 @@ class GtkShell final : public Shell {
       answer.reject("malformed command message");
       return TRUE;
     }
-    std::string key = message.value("key", std::string());
+    // A key that is not a text is no key: the call is refused, not read.
+    std::string key;
+    if (auto found = message.find("key"); found != message.end() && found->is_string()) {
+      key = found->get<std::string>();
+    }
     std::string command = message["cmd"].get<std::string>();
     CallArgs args = nlohmann::json::object();
     if (auto bytes = message.find("bytes"); bytes != message.end() && bytes->is_array()) {

@@ -1,0 +1,178 @@
+"""The main window stays on the program's own hosts: addresses of other https
+sites open in the default browser (a handler set up in the temporary XDG
+folders), new-window requests open no window, and frames that a page embeds
+from other hosts load in place."""
+
+import sys
+import unittest
+
+from harness import SOURCE, Display, Home, eval_step, run_probe, wait_load
+
+sys.path.insert(0, str(SOURCE / "tests" / "fixtures" / "web"))
+from local_web import DefaultBrowser, WebServer  # noqa: E402
+
+# Clicks an element of the page; the page keeps `window.marker` as long as it
+# is the same document.
+def click(element_id, save):
+    return eval_step(f"window.marker = 'kept'; document.getElementById('{element_id}').click();"
+                     " return 1;", save)
+
+
+WHERE = eval_step("return {href: location.href, marker: window.marker || null};", "where")
+
+
+class Navigation(unittest.TestCase):
+    def setUp(self):
+        self.home = Home("1033")
+        self.addCleanup(self.home.cleanup)
+        self.browser = DefaultBrowser(self.home)
+        self.web = WebServer(self.home.path).__enter__()
+        self.addCleanup(self.web.__exit__, None, None, None)
+
+    def run_plan(self, plan):
+        with Display() as display:
+            code, results, stderr = run_probe(display, self.home, plan)
+        self.assertEqual(code, 0, stderr)
+        self.assertNotIn("timed_out_step", results, stderr)
+        return results
+
+    def on_remote_page(self):
+        return [wait_load("index.html"), {"do": "count_windows", "save": "windows_before"},
+                {"do": "load", "url": self.web.url("remote.html")},
+                wait_load(self.web.url("remote.html"))]
+
+    def test_a_link_to_another_https_site_opens_in_the_browser_and_the_window_stays(self):
+        results = self.run_plan([
+            *self.on_remote_page(),
+            {"do": "count_loads", "save": "loads"},
+            click("plain", "clicked"),
+            self.browser.wait_step("external.example/plain"),
+            # The refused load has ended; the web view shows the page it showed.
+            {"do": "wait_loads", "after": "loads", "timeout_ms": 30000},
+            wait_load(self.web.url("remote.html")),
+            WHERE,
+            {"do": "count_windows", "save": "windows_after"},
+            {"do": "exit"},
+        ])
+        self.assertEqual(results["opened"], ["https://external.example/plain?q=1#top"])
+        self.assertEqual(results["where"], {"href": self.web.url("remote.html"), "marker": "kept"})
+        self.assertEqual(results["windows_after"], results["windows_before"])
+
+    def test_a_redirect_to_another_https_site_opens_in_the_browser(self):
+        results = self.run_plan([
+            *self.on_remote_page(),
+            {"do": "count_loads", "save": "loads"},
+            click("redirect", "clicked"),
+            self.browser.wait_step("external.example/redirected"),
+            {"do": "wait_loads", "after": "loads", "timeout_ms": 30000},
+            wait_load(self.web.url("remote.html")),
+            WHERE,
+            {"do": "exit"},
+        ])
+        self.assertEqual(results["opened"], ["https://external.example/redirected"])
+        self.assertEqual(results["where"], {"href": self.web.url("remote.html"), "marker": "kept"})
+        self.assertIn({"path": "/redirect?to=https%3A%2F%2Fexternal.example%2Fredirected",
+                       "host": f"localhost:{self.web.port}"}, self.web.requests())
+
+    def test_new_window_requests_open_no_window(self):
+        results = self.run_plan([
+            *self.on_remote_page(),
+            # window.open from a click, for another https site.
+            click("popup", "clicked_popup"),
+            self.browser.wait_step("external.example/popup", save="after_popup"),
+            # A form that targets a new window.
+            eval_step("window.marker = 'kept'; document.getElementById('form').submit(); return 1;",
+                      "submitted"),
+            self.browser.wait_step("external.example/form", save="after_form"),
+            WHERE,
+            {"do": "count_windows", "save": "windows_after"},
+            # window.open for a page the window may show: it loads in place.
+            click("popup-same-site", "clicked_same_site"),
+            wait_load(self.web.url("second.html")),
+            eval_step("return location.href;", "href_same_site"),
+            {"do": "count_windows", "save": "windows_last"},
+            {"do": "exit"},
+        ])
+        self.assertEqual(results["after_popup"], ["https://external.example/popup"])
+        self.assertEqual(results["after_form"],
+                         ["https://external.example/popup", "https://external.example/form?q=1"])
+        self.assertEqual(results["where"], {"href": self.web.url("remote.html"), "marker": "kept"})
+        self.assertEqual(results["href_same_site"], self.web.url("second.html"))
+        self.assertEqual(results["windows_after"], results["windows_before"])
+        self.assertEqual(results["windows_last"], results["windows_before"])
+
+    def test_a_blank_target_link_goes_to_the_browser_through_the_link_opener(self):
+        # The start page may use the link opener: its page script hands the
+        # link over instead of letting the page open a window.
+        results = self.run_plan([
+            wait_load("index.html"),
+            {"do": "count_windows", "save": "windows_before"},
+            eval_step("const link = document.createElement('a');"
+                      " link.href = 'https://external.example/new-window?from=start#x';"
+                      " link.target = '_blank'; link.textContent = 'elsewhere';"
+                      " document.body.append(link); window.marker = 'kept'; link.click(); return 1;",
+                      "clicked"),
+            self.browser.wait_step("external.example/new-window"),
+            WHERE,
+            {"do": "count_windows", "save": "windows_after"},
+            {"do": "exit"},
+        ])
+        self.assertEqual(results["opened"], ["https://external.example/new-window?from=start#x"])
+        self.assertEqual(results["where"],
+                         {"href": "lumivane://localhost/index.html?lang=en", "marker": "kept"})
+        self.assertEqual(results["windows_after"], results["windows_before"])
+
+    def test_refused_addresses_open_nowhere_and_the_window_stays(self):
+        def refused(action, save):
+            # The refused load ends (stopped) and leaves the page as it was.
+            return [{"do": "count_loads", "save": f"loads_{save}"}, action,
+                    {"do": "wait_loads", "after": f"loads_{save}", "timeout_ms": 30000},
+                    wait_load(self.web.url("remote.html")),
+                    eval_step("return {href: location.href, marker: window.marker || null};", save)]
+
+        results = self.run_plan([
+            *self.on_remote_page(),
+            # Another site over http: cancelled, opened nowhere.
+            *refused(click("http-other", "clicked_http"), "after_http"),
+            # A host the window may not show, asked for by the program itself.
+            *refused({"do": "load", "url": self.web.url("second.html", host="127.0.0.1")},
+                     "after_ip"),
+            # Then an https site, which does open: what was refused before it
+            # would have been handed over first.
+            click("plain", "clicked_plain"),
+            self.browser.wait_step("external.example/plain"),
+            {"do": "exit"},
+        ])
+        for step in ("after_http", "after_ip"):
+            self.assertEqual(results[step], {"href": self.web.url("remote.html"), "marker": "kept"})
+        self.assertEqual(results["opened"], ["https://external.example/plain?q=1#top"])
+
+    def test_frames_of_other_hosts_load_in_place(self):
+        results = self.run_plan([
+            *self.on_remote_page(),
+            # The frame from 127.0.0.1 (a host the window itself may not show)
+            # ran its script and reported to its parent.
+            eval_step("const report = () => window.frameReports.find((r) => r.data && r.data.report);"
+                      " if (report()) return report();"
+                      " return await new Promise((resolve) => addEventListener('message',"
+                      " () => { if (report()) resolve(report()); }));", "frame"),
+            eval_step("return document.getElementById('cross').src;", "frame_src"),
+            # The https frame of another site was not handed to the browser:
+            # a link clicked after it is the first address the browser gets.
+            click("plain", "clicked_plain"),
+            self.browser.wait_step("external.example/plain"),
+            WHERE,
+            {"do": "exit"},
+        ])
+        frame_url = self.web.url("frame.html", host="127.0.0.1")
+        self.assertEqual(results["frame_src"], frame_url)
+        self.assertEqual(results["frame"]["origin"], f"http://127.0.0.1:{self.web.port}")
+        self.assertEqual(results["frame"]["data"]["report"]["href"], frame_url)
+        self.assertIn({"path": "/frame.html", "host": f"127.0.0.1:{self.web.port}"},
+                      self.web.requests())
+        self.assertEqual(results["opened"], ["https://external.example/plain?q=1#top"])
+        self.assertEqual(results["where"], {"href": self.web.url("remote.html"), "marker": "kept"})
+
+
+if __name__ == "__main__":
+    unittest.main()
