@@ -265,7 +265,10 @@ void Shell::on_page_message(const std::string& label, std::string_view key, std:
   {
     std::lock_guard lock(mutex_);
     auto found = windows_.find(label);
-    if (found == windows_.end()) return;
+    if (found == windows_.end()) {
+      reply.reject("the calling window is gone");
+      return;
+    }
     address = found->second.committed_address;
   }
   const auto& rules = context_.access;

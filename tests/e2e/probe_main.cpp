@@ -197,6 +197,10 @@ gboolean tick(gpointer) {
     }
     probe.results[step.value("save", std::string("file"))] = std::move(lines);
     next_step();
+  } else if (action == "write_file") {
+    // Writes `text` to the file at `path` (a signal to a test's server).
+    std::ofstream(step["path"].get<std::string>()) << step.value("text", std::string());
+    next_step();
   } else if (action == "exit") {
     save();
     std::exit(step.value("code", 0));

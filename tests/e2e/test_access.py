@@ -11,7 +11,7 @@ import unittest
 from harness import SOURCE, Display, Home, eval_step, run_probe, wait_load
 
 sys.path.insert(0, str(SOURCE / "tests" / "fixtures" / "web"))
-from local_web import DefaultBrowser, WebServer  # noqa: E402
+from local_web import FRAME_REPORT_JS, DefaultBrowser, WebServer  # noqa: E402
 
 KEY_REFUSED = "the call does not carry this program's invoke key"
 
@@ -21,7 +21,8 @@ def call(command, args, save):
     {"ok": true, "value": <answer>} or {"ok": false, "value": <rejection>}."""
     return eval_step(
         f"try {{ return {{ok: true, value: await window.lumivaneInvoke({json.dumps(command)},"
-        f" {json.dumps(args)})}}; }} catch (error) {{ return {{ok: false, value: String(error)}}; }}",
+        f" {json.dumps(args)})}}; }}"
+        " catch (error) { return {ok: false, value: String(error)}; }",
         save)
 
 
@@ -53,7 +54,8 @@ class Access(unittest.TestCase):
 
     def run_plan(self, plan):
         with Display() as display:
-            code, results, stderr = run_probe(display, self.home, plan)
+            code, results, stderr = run_probe(display, self.home, plan,
+                                              extra_env=DefaultBrowser.ENV)
         self.assertEqual(code, 0, stderr)
         self.assertNotIn("timed_out_step", results, stderr)
         return results
@@ -119,10 +121,7 @@ class Access(unittest.TestCase):
         results = self.run_plan([
             *self.on_remote_page(),
             # The frame's own findings, posted to this page.
-            eval_step("const report = () => window.frameReports.find((r) => r.data && r.data.report);"
-                      " if (report()) return report();"
-                      " return await new Promise((resolve) => addEventListener('message',"
-                      " () => { if (report()) resolve(report()); }));", "frame"),
+            eval_step(FRAME_REPORT_JS, "frame"),
             # One round trip of this page's bridge, then ask the frame whether
             # its forged call on its own document was ever answered.
             call("plugin:app|name", {}, "round_trip"),
@@ -148,7 +147,8 @@ class Access(unittest.TestCase):
     def test_a_call_without_the_invoke_key_is_refused_and_runs_nothing(self):
         # On the start page, which may use the link opener: with the page's
         # bridge the same call opens the address.
-        forged = {"cmd": "plugin:opener|open_url", "args": {"url": "https://external.example/forged"}}
+        forged = {"cmd": "plugin:opener|open_url",
+                  "args": {"url": "https://external.example/forged"}}
         results = self.run_plan([
             wait_load("index.html"),
             forged_call({**forged, "key": "made-up-key"}, "made_up_key"),

@@ -9,15 +9,18 @@ import unittest
 from harness import SOURCE, Display, Home, eval_step, run_probe, wait_load
 
 sys.path.insert(0, str(SOURCE / "tests" / "fixtures" / "web"))
-from local_web import DefaultBrowser, WebServer  # noqa: E402
+from local_web import FRAME_REPORT_JS, DefaultBrowser, WebServer  # noqa: E402
 
-# Clicks an element of the page; the page keeps `window.marker` as long as it
-# is the same document.
+
+
 def click(element_id, save):
+    """Clicks an element of the page, which keeps `window.marker` as long as it
+    stays the same document."""
     return eval_step(f"window.marker = 'kept'; document.getElementById('{element_id}').click();"
                      " return 1;", save)
 
 
+# Where the window is: its page's address, and whether it is the same document.
 WHERE = eval_step("return {href: location.href, marker: window.marker || null};", "where")
 
 
@@ -31,7 +34,8 @@ class Navigation(unittest.TestCase):
 
     def run_plan(self, plan):
         with Display() as display:
-            code, results, stderr = run_probe(display, self.home, plan)
+            code, results, stderr = run_probe(display, self.home, plan,
+                                              extra_env=DefaultBrowser.ENV)
         self.assertEqual(code, 0, stderr)
         self.assertNotIn("timed_out_step", results, stderr)
         return results
@@ -110,7 +114,8 @@ class Navigation(unittest.TestCase):
             eval_step("const link = document.createElement('a');"
                       " link.href = 'https://external.example/new-window?from=start#x';"
                       " link.target = '_blank'; link.textContent = 'elsewhere';"
-                      " document.body.append(link); window.marker = 'kept'; link.click(); return 1;",
+                      " document.body.append(link); window.marker = 'kept'; link.click();"
+                      " return 1;",
                       "clicked"),
             self.browser.wait_step("external.example/new-window"),
             WHERE,
@@ -152,10 +157,7 @@ class Navigation(unittest.TestCase):
             *self.on_remote_page(),
             # The frame from 127.0.0.1 (a host the window itself may not show)
             # ran its script and reported to its parent.
-            eval_step("const report = () => window.frameReports.find((r) => r.data && r.data.report);"
-                      " if (report()) return report();"
-                      " return await new Promise((resolve) => addEventListener('message',"
-                      " () => { if (report()) resolve(report()); }));", "frame"),
+            eval_step(FRAME_REPORT_JS, "frame"),
             eval_step("return document.getElementById('cross').src;", "frame_src"),
             # The https frame of another site was not handed to the browser:
             # a link clicked after it is the first address the browser gets.

@@ -382,7 +382,13 @@ class GtkShell final : public Shell {
     CallArgs args = nlohmann::json::object();
     if (auto bytes = message.find("bytes"); bytes != message.end() && bytes->is_array()) {
       std::vector<std::uint8_t> raw;
-      for (const auto& b : *bytes) raw.push_back(b.is_number_unsigned() ? b.get<std::uint8_t>() : 0);
+      for (const auto& b : *bytes) {
+        if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) {
+          answer.reject("malformed command message");
+          return TRUE;
+        }
+        raw.push_back(b.get<std::uint8_t>());
+      }
       args = std::move(raw);
     } else if (auto found = message.find("args"); found != message.end()) {
       args = *found;
