@@ -1,0 +1,185 @@
+// The self-updater's download of a 100 MB release from the local HTTPS test
+// server, against the `curl` command on the same file in the same run: wall
+// time, throughput and peak memory (resident set) of each, and their ratios.
+// Each download runs in a process of its own so that its peak memory is its
+// own; the updater's figure includes keeping the whole release in memory and
+// its signature check, as the update flow does.
+//
+// usage: update_download [megabytes] [rounds]     (default 100 and 3)
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "flow/updater_fixture.hpp"
+#include "services/updater/updater.hpp"
+
+namespace {
+
+using namespace lumivane;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+  double seconds = 0;
+  long peak_kib = 0;
+  int status = -1;
+};
+
+// Runs argv to its end with standard output into `out` (if given); wall time
+// and the child's peak resident set.
+Figures run_measured(const std::vector<std::string>& argv, const fs::path* out = nullptr) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (out) {
+      FILE* file = std::fopen(out->c_str(), "w");
+      if (file) dup2(fileno(file), 1);
+    }
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  Figures figures;
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  figures.peak_kib = usage.ru_maxrss;
+  figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return figures;
+}
+
+// The child: one verified download with the self-updater, then its figures.
+int download_once(int argc, char** argv) {
+  if (argc != 7) return 2;
+  services::UpdaterSettings settings{"https://unused.invalid/latest.json", argv[5],
+                                     services::InstallMode::kPassive, false};
+  services::UpdaterHooks hooks;
+  hooks.ca_file = fs::path(argv[2]);
+  hooks.resolve = {argv[3]};
+  auto updater =
+      services::Updater::create(settings, *services::parse_semver("5.3.7"), {}, {}, hooks);
+  if (!updater) {
+    std::fprintf(stderr, "%s\n", updater.error().text.c_str());
+    return 1;
+  }
+  services::Update update;
+  update.version = "5.4.0";
+  update.url = argv[4];
+  update.signature = updater_testing::read_file(argv[6]);
+  std::uint64_t bytes = 0;
+  std::size_t chunks = 0;
+  const auto start = Clock::now();
+  auto finished = start;
+  auto done = (*updater)->download(
+      update,
+      [&](std::size_t length, std::optional<std::uint64_t>) {
+        bytes += length;
+        ++chunks;
+      },
+      [&] { finished = Clock::now(); });
+  const auto verified = Clock::now();
+  if (!done) {
+    std::fprintf(stderr, "%s\n", done.error().text.c_str());
+    return 1;
+  }
+  std::printf("%.6f %.6f %llu %zu\n", std::chrono::duration<double>(finished - start).count(),
+              std::chrono::duration<double>(verified - start).count(),
+              static_cast<unsigned long long>(bytes), chunks);
+  return 0;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--download-once") return download_once(argc, argv);
+  const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  if (sodium_init() < 0 || megabytes == 0 || rounds <= 0) return 2;
+
+  updater_testing::TempDir dir;
+  const auto ca = updater_testing::TestCa::make(dir / "ca");
+  updater_testing::HttpsServer server(ca, dir.path());
+  const auto key = updater_testing::MinisignKey::make(dir.path(), "release");
+
+  const fs::path release = dir / "release.bin";
+  {
+    std::string bytes(megabytes * 1024 * 1024, '\0');
+    randombytes_buf(bytes.data(), bytes.size());
+    updater_testing::write_file(release, bytes);
+  }
+  const fs::path signature = dir / "signature.txt";
+  updater_testing::write_file(signature, key.sign(release));
+  server.set_routes({{"/release.bin", {{"body_file", release.string()}}}});
+  const std::string url = server.url("/release.bin", updater_testing::kTestHost);
+  const std::string resolve = server.resolve();
+  const double size_mb = static_cast<double>(fs::file_size(release)) / 1e6;
+
+  // Whole processes, both: start, connect, transfer, end.
+  std::vector<double> curl_s, updater_s;
+  // Inside the updater's process: until the last chunk, and until verified.
+  std::vector<double> updater_download_s, updater_verified_s;
+  std::size_t updater_chunks = 0;
+  long curl_peak = 0, updater_peak = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const auto curl =
+        run_measured({"curl", "-sS", "--fail", "--cacert", ca.ca_file.string(), "--resolve",
+                      resolve, "-H", "Accept: application/octet-stream", "-o", "/dev/null", url});
+    if (curl.status != 0) {
+      std::fprintf(stderr, "curl failed with %d\n", curl.status);
+      return 1;
+    }
+    curl_s.push_back(curl.seconds);
+    curl_peak = std::max(curl_peak, curl.peak_kib);
+
+    const fs::path out = dir / "child.out";
+    const auto updater = run_measured({argv[0], "--download-once", ca.ca_file.string(), resolve,
+                                       url, key.pubkey(), signature.string()},
+                                      &out);
+    double download = 0, verified = 0;
+    unsigned long long bytes = 0;
+    std::size_t chunks = 0;
+    if (updater.status != 0 ||
+        std::sscanf(updater_testing::read_file(out).c_str(), "%lf %lf %llu %zu", &download,
+                    &verified, &bytes, &chunks) != 4) {
+      std::fprintf(stderr, "the updater's download failed\n");
+      return 1;
+    }
+    updater_s.push_back(updater.seconds);
+    updater_download_s.push_back(download);
+    updater_verified_s.push_back(verified);
+    updater_chunks = chunks;
+    updater_peak = std::max(updater_peak, updater.peak_kib);
+  }
+
+  const double curl_rate = size_mb / median(curl_s);
+  const double updater_rate = size_mb / median(updater_s);
+  std::printf("update download of %.1f MB from the local HTTPS server, median of %d rounds\n",
+              size_mb, rounds);
+  std::printf("  curl command   %8.3f s  %8.1f MB/s  peak RSS %7.1f MiB\n", median(curl_s),
+              curl_rate, static_cast<double>(curl_peak) / 1024);
+  std::printf("  self-updater   %8.3f s  %8.1f MB/s  peak RSS %7.1f MiB\n", median(updater_s),
+              updater_rate, static_cast<double>(updater_peak) / 1024);
+  std::printf(
+      "    of which: last chunk after %.3f s (%zu chunks), signature verified after %.3f s\n",
+      median(updater_download_s), updater_chunks, median(updater_verified_s));
+  std::printf("  ratio updater/curl: throughput %.2f, peak memory %.1f\n", updater_rate / curl_rate,
+              static_cast<double>(updater_peak) / static_cast<double>(curl_peak));
+  return 0;
+}
