@@ -177,15 +177,11 @@ void Shell::stop_accepting_work() {
 }
 
 void Shell::cleanup_before_exit() {
-  std::vector<std::string> labels;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& [label, record] : windows_) labels.push_back(label);
-  }
-  if (is_main_thread()) {
-    for (const auto& label : labels) destroy_window_impl(label);
-  }
-  stop_accepting_work();
+  // The program is about to hand over to an installer or to restart itself.
+  // Nothing the shell holds needs releasing before the process ends, and until
+  // it does the windows keep working: an installer that then fails to start
+  // leaves the program running as before.
+  std::fflush(nullptr);
 }
 
 void Shell::exit(int code) {

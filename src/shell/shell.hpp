@@ -78,7 +78,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // Page scripts of the bridge and of the services, installed in every page.
   std::vector<std::string> page_scripts() const;
 
-  // Runs before the program ends on its own (an installer start): windows go.
+  // Runs before the program ends on its own (an installer start, a restart).
   void cleanup_before_exit();
   [[noreturn]] void exit(int code);
   [[noreturn]] void restart();

@@ -107,22 +107,24 @@ TEST(PrintCall, AnEmptyDescriptionCountsAsNone) {
 
 TEST(PrintCompletion, MapsTheReportToTheOutcome) {
   struct Case {
-    shell::HResult error;
+    std::uint32_t code;
+    const char* description;  // none when null
     shell::PrintStatus status;
     std::string outcome;
   };
   const std::vector<Case> cases = {
-      {{shell::kSOk, {}}, shell::PrintStatus::kSucceeded, "success"},
-      {{0x00000001, {}}, shell::PrintStatus::kSucceeded, "success"},  // S_FALSE is no failure
-      {{shell::kSOk, {}}, shell::PrintStatus::kPrinterUnavailable, "error: printer_unavailable"},
-      {{shell::kSOk, {}}, shell::PrintStatus::kOtherError, "error: printer_unavailable"},
-      {{shell::kEFail, "Unspecified error"},
-       shell::PrintStatus::kSucceeded,
+      {shell::kSOk, nullptr, shell::PrintStatus::kSucceeded, "success"},
+      {0x00000001, nullptr, shell::PrintStatus::kSucceeded, "success"},  // S_FALSE is no failure
+      {shell::kSOk, nullptr, shell::PrintStatus::kPrinterUnavailable, "error: printer_unavailable"},
+      {shell::kSOk, nullptr, shell::PrintStatus::kOtherError, "error: printer_unavailable"},
+      {shell::kEFail, "Unspecified error", shell::PrintStatus::kSucceeded,
        "error: printer_unavailable"},
   };
   for (const auto& c : cases) {
+    shell::HResult error{c.code, {}};
+    if (c.description != nullptr) error.description = c.description;
     auto [sender, receiver] = make_print_result_channel();
-    on_print_completed(PrintCompletion{std::move(sender)}, c.error, c.status);
+    on_print_completed(PrintCompletion{std::move(sender)}, error, c.status);
     EXPECT_EQ(receive_now(receiver), c.outcome);
   }
 }

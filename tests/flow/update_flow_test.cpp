@@ -268,12 +268,11 @@ TEST_F(UpdateFlow, AFailedDownloadOrSignatureEndsInReadyAndStartsNothing) {
        {{"body", ""}},
        {kChecking0, kDownloading1, kInstalling100, kReady100}},
       // A verified download that cannot be started fails after the window
-      // shell's clean-up before exit, which takes no more scripts: the flow's
-      // "ready" 100 is handed over but never evaluated.
+      // shell's clean-up before exit; the page still hears "ready" 100.
       {"empty and signed so",
        empty_signature,
        {{"body", ""}},
-       {kChecking0, kDownloading1, kInstalling100}},
+       {kChecking0, kDownloading1, kInstalling100, kReady100}},
       {"signature missing", "", file_route(installer_file), one_chunk_then_fail},
       {"signature malformed", updater_testing::base64("untrusted comment: x\nnot base64\n"),
        file_route(installer_file), one_chunk_then_fail},
@@ -286,7 +285,7 @@ TEST_F(UpdateFlow, AFailedDownloadOrSignatureEndsInReadyAndStartsNothing) {
       {"not an installer",
        junk_signature,
        file_route(junk_file),
-       {kChecking0, kDownloading1, progress(98), kInstalling100}},
+       {kChecking0, kDownloading1, progress(98), kInstalling100, kReady100}},
       {"installer cannot be written out", good_signature, file_route(installer_file),
        one_chunk_then_fail, true},
   };
@@ -363,9 +362,6 @@ TEST_F(UpdateFlow, AStartedInstallerEndsTheProcessWithZero) {
   }
   EXPECT_EQ(last, 98);
   EXPECT_EQ(scripts.back(), kInstalling100);
-
-  // The window shell's clean-up ran before the start: it takes no more work.
-  EXPECT_FALSE(shell->handle().run_on_main([] {}).ok());
 }
 
 TEST(UpdateFlowDeathTest, AMissingUpdaterServiceEndsTheProcess) {
