@@ -116,15 +116,17 @@ void UpdaterService::check(const shell::Reply& reply) {
   reply.resolve(offered->has_value() ? offered_json(**offered) : "null");
 }
 
+Result<Update> UpdaterService::offered_update() const {
+  std::lock_guard lock(mutex_);
+  if (!offered_) return make_error("No update has been offered: check for one first");
+  return *offered_;
+}
+
 void UpdaterService::download(const shell::Reply& reply, bool then_install) {
   auto updater = page_updater();
   if (!updater) return reply.reject(updater.error().text);
-  std::optional<Update> offered;
-  {
-    std::lock_guard lock(mutex_);
-    offered = offered_;
-  }
-  if (!offered) return reply.reject("No update has been offered: check for one first");
+  auto offered = offered_update();
+  if (!offered) return reply.reject(offered.error().text);
   auto done = then_install ? (*updater)->download_and_install(*offered, {}, {})
                            : (*updater)->download(*offered, {}, {});
   // An install that succeeds has ended the process; a test's exit returns.
@@ -134,12 +136,8 @@ void UpdaterService::download(const shell::Reply& reply, bool then_install) {
 void UpdaterService::install(const shell::Reply& reply) {
   auto updater = page_updater();
   if (!updater) return reply.reject(updater.error().text);
-  std::optional<Update> offered;
-  {
-    std::lock_guard lock(mutex_);
-    offered = offered_;
-  }
-  if (!offered) return reply.reject("No update has been offered: check for one first");
+  auto offered = offered_update();
+  if (!offered) return reply.reject(offered.error().text);
   auto done = (*updater)->install(*offered);
   done ? reply.resolve("null") : reply.reject(done.error().text);
 }

@@ -65,12 +65,14 @@ class UpdaterService final : public shell::Service {
   // The updater of the pages' commands, made at the first one; it keeps a
   // download for a later install.
   Result<std::shared_ptr<Updater>> page_updater();
+  // The release of the last check, or an error saying there is none.
+  Result<Update> offered_update() const;
 
   shell::Shell* shell_ = nullptr;
   std::optional<UpdaterSettings> settings_;
   UpdaterHooks hooks_;
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::shared_ptr<Updater> page_updater_;
   std::optional<Update> offered_;  // the release of the last check
 };

@@ -5,13 +5,11 @@ https host, and neither a cross-origin frame nor a script without the
 program's invoke key reaches the command bridge at all."""
 
 import json
-import sys
 import unittest
 
-from harness import SOURCE, Display, Home, eval_step, run_probe, wait_load
-
-sys.path.insert(0, str(SOURCE / "tests" / "fixtures" / "web"))
-from local_web import FRAME_REPORT_JS, DefaultBrowser, WebServer  # noqa: E402
+from harness import eval_step, wait_load
+from web_case import WebCase
+from local_web import FRAME_REPORT_JS  # noqa: E402  (found through web_case)
 
 KEY_REFUSED = "the call does not carry this program's invoke key"
 
@@ -44,27 +42,9 @@ def refused(command):
     return {"ok": False, "value": f"Command {command} not allowed by ACL"}
 
 
-class Access(unittest.TestCase):
-    def setUp(self):
-        self.home = Home("1033")
-        self.addCleanup(self.home.cleanup)
-        self.browser = DefaultBrowser(self.home)
-        self.web = WebServer(self.home.path).__enter__()
-        self.addCleanup(self.web.__exit__, None, None, None)
-
-    def run_plan(self, plan):
-        with Display() as display:
-            code, results, stderr = run_probe(display, self.home, plan,
-                                              extra_env=DefaultBrowser.ENV)
-        self.assertEqual(code, 0, stderr)
-        self.assertNotIn("timed_out_step", results, stderr)
-        return results
-
+class Access(WebCase):
     def on_remote_page(self):
-        return [wait_load("index.html"), {"do": "count_windows", "save": "windows_before"},
-                {"do": "load", "url": self.web.url("remote.html")},
-                wait_load(self.web.url("remote.html")),
-                eval_step("return location.href;", "href")]
+        return [*super().on_remote_page(), eval_step("return location.href;", "href")]
 
     def test_a_remote_page_is_refused_the_application_and_plugin_commands(self):
         results = self.run_plan([

@@ -3,14 +3,11 @@ sites open in the default browser (a handler set up in the temporary XDG
 folders), new-window requests open no window, and frames that a page embeds
 from other hosts load in place."""
 
-import sys
 import unittest
 
-from harness import SOURCE, Display, Home, eval_step, run_probe, wait_load
-
-sys.path.insert(0, str(SOURCE / "tests" / "fixtures" / "web"))
-from local_web import FRAME_REPORT_JS, DefaultBrowser, WebServer  # noqa: E402
-
+from harness import eval_step, wait_load
+from web_case import WebCase
+from local_web import FRAME_REPORT_JS  # noqa: E402  (found through web_case)
 
 
 def click(element_id, save):
@@ -24,26 +21,7 @@ def click(element_id, save):
 WHERE = eval_step("return {href: location.href, marker: window.marker || null};", "where")
 
 
-class Navigation(unittest.TestCase):
-    def setUp(self):
-        self.home = Home("1033")
-        self.addCleanup(self.home.cleanup)
-        self.browser = DefaultBrowser(self.home)
-        self.web = WebServer(self.home.path).__enter__()
-        self.addCleanup(self.web.__exit__, None, None, None)
-
-    def run_plan(self, plan):
-        with Display() as display:
-            code, results, stderr = run_probe(display, self.home, plan,
-                                              extra_env=DefaultBrowser.ENV)
-        self.assertEqual(code, 0, stderr)
-        self.assertNotIn("timed_out_step", results, stderr)
-        return results
-
-    def on_remote_page(self):
-        return [wait_load("index.html"), {"do": "count_windows", "save": "windows_before"},
-                {"do": "load", "url": self.web.url("remote.html")},
-                wait_load(self.web.url("remote.html"))]
+class Navigation(WebCase):
 
     def test_a_link_to_another_https_site_opens_in_the_browser_and_the_window_stays(self):
         results = self.run_plan([

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "flow/updater_fixture.hpp"
+#include "flow/updater_service_fixture.hpp"
 #include "services/updater/updater.hpp"
 
 namespace lumivane::services {
@@ -20,42 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using updater_testing::TempDir;
+using updater_testing::read_record;
 using updater_testing::UpdateFeed;
 
 // An installer that writes its path, its session id and its arguments, one a
 // line, into the FIFO `record`.
-std::string recording_installer(const fs::path& record) {
+std::string session_recording_installer(const fs::path& record) {
   return "#!/bin/sh\n"
          "sid=$(cut -d' ' -f6 /proc/$$/stat)\n"
          "{ printf '%s\\n' \"$0\" \"$sid\"; printf '%s\\n' \"$@\"; } > '" +
          record.string() + "'\n";
-}
-
-// What the installer wrote, once it has run. The poll's limit only keeps a
-// broken start from hanging the test run.
-std::optional<std::vector<std::string>> read_record(const fs::path& fifo) {
-  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  pollfd ready{fd, POLLIN, 0};
-  if (poll(&ready, 1, 120000) <= 0) {
-    close(fd);
-    return std::nullopt;
-  }
-  fcntl(fd, F_SETFL, 0);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  std::vector<std::string> lines;
-  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
-    end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
 }
 
 bool empty_dir(const fs::path& dir) {
@@ -111,7 +86,7 @@ class UpdaterInstall : public ::testing::Test {
 };
 
 TEST_F(UpdaterInstall, StartsTheVerifiedInstallerInPassiveModeAndEnds) {
-  const std::string installer = recording_installer(fifo_);
+  const std::string installer = session_recording_installer(fifo_);
   const Update update = release(installer);
   auto result = make_updater()->download_and_install(update, on_chunk(), on_finish());
   ASSERT_TRUE(result.ok()) << result.error().text;
@@ -140,7 +115,7 @@ TEST_F(UpdaterInstall, StartsTheVerifiedInstallerInPassiveModeAndEnds) {
 }
 
 TEST_F(UpdaterInstall, DownloadThenInstallUsesTheConfiguredMode) {
-  const Update update = release(recording_installer(fifo_));
+  const Update update = release(session_recording_installer(fifo_));
   auto updater = make_updater(InstallMode::kQuiet);
   ASSERT_TRUE(updater->download(update, on_chunk(), on_finish()).ok());
   EXPECT_TRUE(empty_dir(installs_)) << "written before install";
@@ -156,7 +131,7 @@ TEST_F(UpdaterInstall, DownloadThenInstallUsesTheConfiguredMode) {
 
 TEST_F(UpdaterInstall, WronglySignedWritesAndStartsNothing) {
   auto other_key = updater_testing::MinisignKey::make(work_.path(), "other");
-  const Update update = release(recording_installer(fifo_), &other_key);
+  const Update update = release(session_recording_installer(fifo_), &other_key);
   auto result = make_updater()->download_and_install(update, on_chunk(), on_finish());
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text,
@@ -178,7 +153,7 @@ TEST_F(UpdaterInstall, AnInstallerThatCannotStartIsRemoved) {
 }
 
 TEST_F(UpdaterInstall, InstallWithoutDownloadIsAnError) {
-  const Update update = release(recording_installer(fifo_));
+  const Update update = release(session_recording_installer(fifo_));
   auto result = make_updater()->install(update);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text, "The update has not been downloaded");
