@@ -33,11 +33,10 @@ void run_app() {
   // The context is built on a thread of its own with an 8 MiB stack; start-up
   // waits for it.
   auto slot = std::make_shared<std::optional<config::AppContext>>();
-  auto started = os::run_on_thread_and_wait(
-      kContextThreadStack, kContextThreadName,
-      [slot, &files = config::embedded_start_page_files()] {
-        *slot = config::build_app_context(files);
-      });
+  auto started = os::run_on_thread_and_wait(kContextThreadStack, kContextThreadName,
+                                            [slot, &files = config::embedded_start_page_files()] {
+                                              *slot = config::build_app_context(files);
+                                            });
   if (!started) {
     os::fatal_exit("unable to create thread with 8MiB stack: " + started.error().text);
   }

@@ -4,8 +4,12 @@
 
 namespace lumivane::config {
 
-std::string_view update_feed_url() { return deployment::kUpdateFeedUrl; }
-std::string_view updater_public_key() { return deployment::kUpdaterPubkey; }
+std::string_view update_feed_url() {
+  return deployment::kUpdateFeedUrl;
+}
+std::string_view updater_public_key() {
+  return deployment::kUpdaterPubkey;
+}
 
 nlohmann::json updater_settings() {
   return nlohmann::json{

@@ -108,9 +108,8 @@ class Sender {
   // False when the receiver is gone.
   bool blocking_send(T value) const {
     std::unique_lock lock(state_->mutex);
-    state_->room.wait(lock, [&] {
-      return !state_->receiver_alive || state_->buffer.size() < state_->capacity;
-    });
+    state_->room.wait(
+        lock, [&] { return !state_->receiver_alive || state_->buffer.size() < state_->capacity; });
     if (!state_->receiver_alive) return false;
     return state_->push_locked(std::move(value), lock);
   }

@@ -38,7 +38,8 @@ bool opener_scope_allows(const nlohmann::json& allow_entries, const std::string&
   for (const auto& entry : allow_entries) {
     if (!entry.is_object()) continue;
     auto url = entry.find("url");
-    if (url != entry.end() && url->is_string() && wildcard_match(url->get<std::string>(), address)) {
+    if (url != entry.end() && url->is_string() &&
+        wildcard_match(url->get<std::string>(), address)) {
       return true;
     }
   }

@@ -4,7 +4,9 @@
 
 namespace lumivane::shell {
 
-AppBuilder::AppBuilder() { parts_.invoke_key = make_invoke_key(); }
+AppBuilder::AppBuilder() {
+  parts_.invoke_key = make_invoke_key();
+}
 
 AppBuilder& AppBuilder::command_handler(CommandHandler handler) {
   parts_.command_handler = handler;

@@ -13,6 +13,8 @@ std::string bridge_page_script(std::string_view invoke_key) {
   return script;
 }
 
-std::string_view bridge_relay_script() { return page_scripts::kBridgeRelay; }
+std::string_view bridge_relay_script() {
+  return page_scripts::kBridgeRelay;
+}
 
 }  // namespace lumivane::shell

@@ -44,8 +44,9 @@ Result<T> read_arg(const PageCall& call, std::string_view key, nlohmann::json::v
   }
   auto found = json->is_object() ? json->find(key) : json->end();
   if (!json->is_object() || found == json->end()) {
-    return make_error(invalid_args(
-        call.command, key, "command " + call.command + " missing required key " + std::string(key)));
+    return make_error(
+        invalid_args(call.command, key,
+                     "command " + call.command + " missing required key " + std::string(key)));
   }
   if (found->type() != type) {
     return make_error(invalid_args(

@@ -15,7 +15,8 @@ void answer_core_command(const config::AppContext& context, std::string_view gro
     if (name == "version") {
       return reply.resolve(nlohmann::json(services::to_string(context.package.version)).dump());
     }
-    if (name == "identifier") return reply.resolve(nlohmann::json(context.config.identifier).dump());
+    if (name == "identifier")
+      return reply.resolve(nlohmann::json(context.config.identifier).dump());
     if (name == config::kShellVersionCommand) {
       return reply.resolve(nlohmann::json(std::string(kShellVersion)).dump());
     }

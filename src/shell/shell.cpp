@@ -60,8 +60,9 @@ Result<Window> Shell::build_window(WindowOptions options) {
     windows_.at(label).created = true;
   } else {
     auto self = shared_from_this();
-    auto posted = run_on_main(
-        [self, options = std::move(options)]() mutable { self->create_on_main(std::move(options)); });
+    auto posted = run_on_main([self, options = std::move(options)]() mutable {
+      self->create_on_main(std::move(options));
+    });
     if (!posted) {
       std::lock_guard lock(mutex_);
       windows_.erase(label);
@@ -268,8 +269,8 @@ void Shell::on_page_message(const std::string& label, std::string_view key, std:
     address = found->second.committed_address;
   }
   const auto& rules = context_.access;
-  auto decision = decide_page_call(rules.rules, rules.app_manifest_present, command, address,
-                                   label, label);
+  auto decision =
+      decide_page_call(rules.rules, rules.app_manifest_present, command, address, label, label);
   PageCall call{std::move(command), std::move(args), Window(shared_from_this(), label),
                 std::move(reply), std::move(decision.contexts)};
   switch (decision.kind) {
@@ -312,8 +313,12 @@ void Shell::run_core_command(std::string_view group, std::string_view name, cons
   os::fatal_exit("state not managed for service `" + std::string(name) + "`");
 }
 
-void Window::eval(std::string script) const { shell_->eval(label_, std::move(script)); }
+void Window::eval(std::string script) const {
+  shell_->eval(label_, std::move(script));
+}
 
-void Window::destroy() const { shell_->destroy_window(label_); }
+void Window::destroy() const {
+  shell_->destroy_window(label_);
+}
 
 }  // namespace lumivane::shell

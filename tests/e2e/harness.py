@@ -114,3 +114,21 @@ def eval_step(js, save, world=None):
 
 def wait_load(url, timeout_ms=30000, window="Lumivane"):
     return {"do": "wait_load", "url": url, "timeout_ms": timeout_ms, "window": window}
+
+
+# Keeps the start page where it is for a test that works on it: its pending
+# timers (the hand-off to the sign-in page among them) are cancelled and later
+# update reports go nowhere. Without a reachable feed the update flow reports
+# "ready" at once, and the page would move on within a second.
+HOLD_PAGE = """
+window.lumivaneUpdateState = () => {};
+window.lumivaneUpdateProgress = () => {};
+const last = setTimeout(() => {}, 0);
+for (let id = 0; id <= last; id++) clearTimeout(id);
+return last;
+"""
+
+
+def on_start_page():
+    """Steps that wait for the start page and hold it there."""
+    return [wait_load("index.html"), eval_step(HOLD_PAGE, "held")]

@@ -8,8 +8,8 @@
 // with its address, whatever the plan; the start-up benchmark reads it.
 
 #include <gtk/gtk.h>
-#include <nlohmann/json.hpp>
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <fstream>
@@ -67,8 +67,8 @@ void next_step() {
 void on_script_done(GObject* source, GAsyncResult* result, gpointer data) {
   std::string* name = static_cast<std::string*>(data);
   GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          result, &error);
   if (error) {
     probe.results[*name] = {{"error", error->message}};
     g_error_free(error);
@@ -141,8 +141,13 @@ gboolean tick(gpointer) {
     GdkRectangle monitor{};
     gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &monitor);
     probe.results[step.value("save", std::string("window"))] = {
-        {"x", x}, {"y", y}, {"width", w}, {"height", h}, {"monitor_width", monitor.width},
-        {"monitor_height", monitor.height}, {"title", gtk_window_get_title(window)}};
+        {"x", x},
+        {"y", y},
+        {"width", w},
+        {"height", h},
+        {"monitor_width", monitor.width},
+        {"monitor_height", monitor.height},
+        {"title", gtk_window_get_title(window)}};
     next_step();
   } else if (action == "load") {
     if (!webview) return G_SOURCE_CONTINUE;

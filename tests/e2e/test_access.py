@@ -7,7 +7,7 @@ program's invoke key reaches the command bridge at all."""
 import json
 import unittest
 
-from harness import eval_step, wait_load
+from harness import eval_step, on_start_page
 from web_case import WebCase
 from local_web import FRAME_REPORT_JS  # noqa: E402  (found through web_case)
 
@@ -73,7 +73,7 @@ class Access(WebCase):
 
     def test_the_start_page_reaches_its_commands_and_nothing_else(self):
         results = self.run_plan([
-            wait_load("index.html"),
+            *on_start_page(),
             {"do": "count_windows", "save": "windows_before"},
             call("nope", {}, "nope"),
             call("Print_html", {}, "capital"),
@@ -130,7 +130,7 @@ class Access(WebCase):
         forged = {"cmd": "plugin:opener|open_url",
                   "args": {"url": "https://external.example/forged"}}
         results = self.run_plan([
-            wait_load("index.html"),
+            *on_start_page(),
             forged_call({**forged, "key": "made-up-key"}, "made_up_key"),
             forged_call(forged, "no_key"),
             forged_call({**forged, "key": ""}, "empty_key"),

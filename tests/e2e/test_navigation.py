@@ -5,7 +5,7 @@ from other hosts load in place."""
 
 import unittest
 
-from harness import eval_step, wait_load
+from harness import eval_step, on_start_page, wait_load
 from web_case import WebCase
 from local_web import FRAME_REPORT_JS  # noqa: E402  (found through web_case)
 
@@ -87,7 +87,7 @@ class Navigation(WebCase):
         # The start page may use the link opener: its page script hands the
         # link over instead of letting the page open a window.
         results = self.run_plan([
-            wait_load("index.html"),
+            *on_start_page(),
             {"do": "count_windows", "save": "windows_before"},
             eval_step("const link = document.createElement('a');"
                       " link.href = 'https://external.example/new-window?from=start#x';"

@@ -12,7 +12,7 @@ import unicodedata
 import unittest
 from pathlib import Path
 
-from harness import SOURCE, Display, Home, eval_step, run_probe, wait_load
+from harness import SOURCE, Display, Home, eval_step, on_start_page, run_probe, wait_load
 
 START_CUPSD = SOURCE / "tests" / "fixtures" / "cups" / "start-cupsd"
 STOP_CUPSD = SOURCE / "tests" / "fixtures" / "cups" / "stop-cupsd"
@@ -32,7 +32,7 @@ STAY_ON_START_PAGE = ("window.lumivaneUpdateState = () => {};"
                       "return location.href;")
 START_PAGE = "lumivane://localhost/index.html?lang=en&printing"
 OPEN_START_PAGE = [
-    wait_load("index.html"),
+    *on_start_page(),
     eval_step(STAY_ON_START_PAGE, "first_page"),
     {"do": "load", "url": START_PAGE},
     wait_load("printing", timeout_ms=30000),

@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import OUTPUT, Display, Home, eval_step, run_probe, wait_load
+from harness import HOLD_PAGE, OUTPUT, Display, Home, eval_step, run_probe, wait_load
 
 HEADLINES = {
     "en": "Beautiful business starts here.",
@@ -43,6 +43,9 @@ class StartPageLanguages(unittest.TestCase):
                     exit_code, results, stderr = run_probe(display, home, [
                         wait_load("index.html"),
                         eval_step(READ_PAGE, "page"),
+                        # Hold the page for its picture: the update flow's
+                        # "ready" would hand it over within a second here.
+                        eval_step(HOLD_PAGE, "held"),
                         {"do": "sleep", "ms": 1200},  # the reveal and rise animations
                         {"do": "snapshot", "path": str(shot)},
                         {"do": "exit"},
@@ -56,6 +59,42 @@ class StartPageLanguages(unittest.TestCase):
                 self.assertEqual(page["logoWidth"], 440)
                 self.assertNotIn("snapshot_error", results)
                 self.assertGreater(shot.stat().st_size, 10000)
+
+
+# Waits until the page shows the "ready" state and says when (in the page's own
+# time) and with what percentage.
+READY_SEEN = """
+const status = document.getElementById('status');
+const ready = () => status.textContent === 'Everything is ready';
+if (!ready()) {
+  await new Promise(resolve => new MutationObserver((_, observer) => {
+    if (ready()) { observer.disconnect(); resolve(); }
+  }).observe(status, {childList: true, characterData: true, subtree: true}));
+}
+return {at: performance.now(), percent: document.getElementById('percent').textContent};
+"""
+
+
+class UpdateAnswer(unittest.TestCase):
+    def test_the_update_flows_answer_reaches_the_page_and_it_hands_over(self):
+        # The feed cannot be reached here, so the update flow answers "ready" at
+        # once, possibly before the page has loaded: the answer must still reach
+        # the page, well before the page's own 20 s fallback would move it on.
+        home = Home("1033")
+        self.addCleanup(home.cleanup)
+        with Display() as display:
+            exit_code, results, stderr = run_probe(display, home, [
+                wait_load("index.html"),
+                eval_step(READY_SEEN, "ready"),
+                # The sign-in page cannot load here: the web view's address is
+                # what shows the hand-off.
+                wait_load("https://www.lumivane.com/auth?lang=en&mode=login", timeout_ms=60000),
+                {"do": "exit"},
+            ])
+        self.assertEqual(exit_code, 0, stderr)
+        self.assertEqual(results["ready"]["percent"], "100%")
+        self.assertLess(results["ready"]["at"], 20000)
+        self.assertNotIn("timed_out_step", results)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 import subprocess
 import unittest
 
-from harness import (CLIENT, OUTPUT, Display, Home, eval_step, run_probe, wait_load)
+from harness import CLIENT, Display, Home, eval_step, on_start_page, run_probe
 
 DESKTOP_USER_AGENT = ("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
                       "(KHTML, like Gecko) Chrome/124.0 Safari/537.36 Edg/124.0 LumivaneDesktop/5.3.7")
@@ -31,7 +31,7 @@ class StartUp(unittest.TestCase):
         for value, code in (("1036", "fr"), ("2070", "pt"), ("1033", "en")):
             with self.subTest(language=value):
                 results = self.start(value, [
-                    wait_load("index.html"),
+                    *on_start_page(),
                     {"do": "window", "save": "opened"},
                     eval_step("return location.href;", "href"),
                     eval_step("return navigator.userAgent;", "agent"),
@@ -58,7 +58,7 @@ class StartUp(unittest.TestCase):
     def test_two_starts_carry_different_invoke_keys(self):
         keys = []
         for _ in range(2):
-            results = self.start(None, [wait_load("index.html"), *READ_KEY, {"do": "exit"}])
+            results = self.start(None, [*on_start_page(), *READ_KEY, {"do": "exit"}])
             key = results["key"]
             self.assertEqual(len(key), 20)
             self.assertTrue(set(key) <= set(
@@ -67,7 +67,7 @@ class StartUp(unittest.TestCase):
         self.assertNotEqual(keys[0], keys[1])
 
     def test_no_hive_file_gives_english(self):
-        results = self.start(None, [wait_load("index.html"), eval_step("return location.search;", "q"),
+        results = self.start(None, [*on_start_page(), eval_step("return location.search;", "q"),
                                     {"do": "exit"}])
         self.assertEqual(results["q"], "?lang=en")
 
@@ -78,19 +78,6 @@ class StartUp(unittest.TestCase):
         done = subprocess.run([str(CLIENT)], env=env, capture_output=True, text=True, timeout=60)
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("error while running Lumivane: ", done.stderr)
-
-    def test_screenshot_of_the_start_page(self):
-        home = Home("1033")
-        self.addCleanup(home.cleanup)
-        with Display() as display:
-            shot = OUTPUT / "start-page-en.png"
-            OUTPUT.mkdir(parents=True, exist_ok=True)
-            code, results, stderr = run_probe(display, home, [
-                wait_load("index.html"), {"do": "sleep", "ms": 1500},
-                {"do": "snapshot", "path": str(shot)}, {"do": "exit"}])
-            self.assertEqual(code, 0, stderr)
-            self.assertNotIn("snapshot_error", results)
-            self.assertGreater(shot.stat().st_size, 10000)
 
 
 if __name__ == "__main__":

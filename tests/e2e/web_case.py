@@ -4,7 +4,7 @@ of its own, for tests that take the client to pages other than its own."""
 import sys
 import unittest
 
-from harness import SOURCE, Display, Home, run_probe, wait_load
+from harness import SOURCE, Display, Home, on_start_page, run_probe, wait_load
 
 sys.path.insert(0, str(SOURCE / "tests" / "fixtures" / "web"))
 from local_web import DefaultBrowser, WebServer  # noqa: E402
@@ -29,6 +29,6 @@ class WebCase(unittest.TestCase):
     def on_remote_page(self):
         """Steps that take the main window from the start page to the local
         server's remote page."""
-        return [wait_load("index.html"), {"do": "count_windows", "save": "windows_before"},
+        return [*on_start_page(), {"do": "count_windows", "save": "windows_before"},
                 {"do": "load", "url": self.web.url("remote.html")},
                 wait_load(self.web.url("remote.html"))]

@@ -20,8 +20,8 @@ namespace lumivane::services {
 namespace {
 
 namespace fs = std::filesystem;
-using updater_testing::TempDir;
 using updater_testing::read_record;
+using updater_testing::TempDir;
 using updater_testing::UpdateFeed;
 
 // An installer that writes its path, its session id and its arguments, one a

@@ -150,8 +150,12 @@ FakeWebView* ScriptedShell::webview(const std::string& label) {
   return found == webviews_.end() ? nullptr : found->second.get();
 }
 
-void ScriptedShell::run_loop_impl() { std::abort(); }
-void ScriptedShell::restart_impl() { std::abort(); }
+void ScriptedShell::run_loop_impl() {
+  std::abort();
+}
+void ScriptedShell::restart_impl() {
+  std::abort();
+}
 
 std::vector<std::pair<std::string, std::string>> ScriptedShell::evals() const {
   std::lock_guard lock(mutex_);

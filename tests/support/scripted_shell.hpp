@@ -4,8 +4,8 @@
 // fail on demand, and every call recorded. Tests fire page-load events, drop the
 // event loop or fail window builds to drive exact event orders.
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>

@@ -12,8 +12,7 @@ namespace {
 
 template <class T>
 std::optional<T> receive_now(Receiver<T>& receiver) {
-  auto future =
-      asio::co_spawn(pool(), receiver.receive(), asio::use_future);
+  auto future = asio::co_spawn(pool(), receiver.receive(), asio::use_future);
   return future.get();
 }
 

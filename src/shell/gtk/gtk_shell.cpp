@@ -1,9 +1,9 @@
 // The GTK 3 + WebKitGTK window shell.
 
 #include <gtk/gtk.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <fstream>
@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/app_builder.hpp"
@@ -38,7 +39,17 @@ struct NativeWindow {
   // The address of the main document's load that the navigation filter
   // refused, until that load has ended.
   std::string refused_load;
+  // Scripts handed over before the window's first page had loaded: they would
+  // run in the empty document that precedes it and be lost, so they wait for
+  // that page and then run in the order they came.
+  bool first_page_loaded = false;
+  std::vector<std::string> waiting_scripts;
 };
+
+void evaluate(WebKitWebView* webview, const std::string& script) {
+  webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 
 // A page's pending reply, released on the main thread.
 struct PendingReply {
@@ -60,12 +71,14 @@ std::string builtin_url(const std::string& path) {
 
 class GtkShell final : public Shell {
  public:
-  GtkShell(ShellParts parts, config::AppContext context) : Shell(std::move(parts), std::move(context)) {
+  GtkShell(ShellParts parts, config::AppContext context)
+      : Shell(std::move(parts), std::move(context)) {
     g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
     if (const auto& icon = this->context().default_window_icon) {
-      GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
-          const_cast<guint8*>(icon->rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
-          static_cast<int>(icon->height), static_cast<int>(icon->width * 4), nullptr, nullptr);
+      GdkPixbuf* pixbuf =
+          gdk_pixbuf_new_from_data(const_cast<guint8*>(icon->rgba.data()), GDK_COLORSPACE_RGB, TRUE,
+                                   8, static_cast<int>(icon->width), static_cast<int>(icon->height),
+                                   static_cast<int>(icon->width * 4), nullptr, nullptr);
       gtk_window_set_default_icon(pixbuf);
       g_object_unref(pixbuf);
     }
@@ -117,7 +130,8 @@ class GtkShell final : public Shell {
     g_signal_connect(native->webview, "load-failed", G_CALLBACK(&GtkShell::on_load_failed), raw);
     g_signal_connect(native->webview, "resource-load-started",
                      G_CALLBACK(&GtkShell::on_resource_load_started), raw);
-    g_signal_connect(native->webview, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), raw);
+    g_signal_connect(native->webview, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy),
+                     raw);
     g_signal_connect(native->webview, "create", G_CALLBACK(&GtkShell::on_create), raw);
     g_signal_connect(native->content,
                      (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
@@ -126,8 +140,8 @@ class GtkShell final : public Shell {
     natives_[options.label] = std::move(native);
 
     const auto& address = options.address;
-    std::string url = address.kind == WebviewAddress::Kind::kBuiltIn ? builtin_url(address.value)
-                                                                    : address.value;
+    std::string url =
+        address.kind == WebviewAddress::Kind::kBuiltIn ? builtin_url(address.value) : address.value;
     webkit_web_view_load_uri(raw->webview, url.c_str());
     if (options.visible) {
       gtk_widget_show_all(raw->window);
@@ -146,9 +160,12 @@ class GtkShell final : public Shell {
   void eval_impl(const std::string& label, const std::string& script) override {
     auto found = natives_.find(label);
     if (found == natives_.end()) return;
-    webkit_web_view_evaluate_javascript(found->second->webview, script.c_str(),
-                                        static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    NativeWindow& native = *found->second;
+    if (!native.first_page_loaded) {
+      native.waiting_scripts.push_back(script);
+      return;
+    }
+    evaluate(native.webview, script);
   }
 
   NativeWebView* native_webview_impl(const std::string& label) override {
@@ -200,24 +217,24 @@ class GtkShell final : public Shell {
   static void add_script(WebKitUserContentManager* content, const std::string& source,
                          const char* world) {
     WebKitUserScript* script =
-        world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                                 nullptr, nullptr)
-              : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                       nullptr);
+        world
+            ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
 
   static void serve_builtin(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
-    auto response =
-        serve_embedded_request(*self->context().embedded_files, webkit_uri_scheme_request_get_uri(request));
+    auto response = serve_embedded_request(*self->context().embedded_files,
+                                           webkit_uri_scheme_request_get_uri(request));
     auto* body = new std::vector<std::uint8_t>(std::move(response.body));
     GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-        body);
+        body->data(), body->size(),
+        [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* reply =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -294,6 +311,12 @@ class GtkShell final : public Shell {
           native->refused_load.clear();
           break;
         }
+        if (!native->first_page_loaded) {
+          native->first_page_loaded = true;
+          for (const auto& script : std::exchange(native->waiting_scripts, {})) {
+            evaluate(webview, script);
+          }
+        }
         self->on_page_load(label, address, PageLoadEvent::kFinished);
         break;
       default:
@@ -317,7 +340,8 @@ class GtkShell final : public Shell {
       case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        open_in_place(native, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        open_in_place(native,
+                      webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
