@@ -47,6 +47,7 @@ ScriptedShell::~ScriptedShell() {
 }
 
 void ScriptedShell::loop() {
+  const std::weak_ptr<shell::Shell> weak = weak_from_this();
   while (true) {
     std::function<void()> task;
     {
@@ -56,9 +57,17 @@ void ScriptedShell::loop() {
       task = std::move(queue_.front());
       queue_.pop_front();
     }
+    // A task may hold the last reference to this shell: keep the shell alive
+    // while the task runs and goes, and if this loop then holds the last
+    // reference, let the shell go here and touch nothing of it afterwards.
+    auto self = weak.lock();
     task();
     task = nullptr;
     changed();
+    if (self && self.use_count() == 1) {
+      self.reset();
+      return;
+    }
   }
 }
 
