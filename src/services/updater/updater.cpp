@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "os/spawn_detached.hpp"
 #include "os/temp_dir.hpp"
-#include "services/updater/detached_start.hpp"
 #include "services/updater/installer_file.hpp"
 #include "services/updater/minisign.hpp"
 #include "services/updater/release_manifest.hpp"
@@ -114,9 +114,12 @@ Result<void> Updater::install_bytes(const std::vector<std::uint8_t>& bytes) {
   if (!file) return file.take_error();
 
   if (before_exit_) before_exit_();
-  std::vector<std::string> arguments{std::string(install_mode_name(settings_.install_mode))};
-  arguments.insert(arguments.end(), arguments_.begin(), arguments_.end());
-  if (auto started = start_detached(file->path(), arguments); !started) return started;
+  std::vector<std::string> argv{file->path().string(),
+                                std::string(install_mode_name(settings_.install_mode))};
+  argv.insert(argv.end(), arguments_.begin(), arguments_.end());
+  if (auto started = os::spawn_detached(argv); !started) {
+    return make_error("Could not start the installer: " + started.error().text);
+  }
 
   file->keep();
   hooks_.exit_process(0);
