@@ -68,8 +68,7 @@ int download_once(int argc, char** argv) {
   services::UpdaterHooks hooks;
   hooks.ca_file = fs::path(argv[2]);
   hooks.resolve = {argv[3]};
-  auto updater =
-      services::Updater::create(settings, *services::parse_semver("5.3.7"), {}, {}, hooks);
+  auto updater = services::Updater::create(settings, *parse_semver("5.3.7"), {}, {}, hooks);
   if (!updater) {
     std::fprintf(stderr, "%s\n", updater.error().text.c_str());
     return 1;

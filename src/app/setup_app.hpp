@@ -2,6 +2,7 @@
 
 #include "base/result.hpp"
 #include "shell/shell.hpp"
+#include "version.hpp"
 
 namespace lumivane::app {
 
@@ -9,7 +10,7 @@ inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 inline constexpr std::string_view START_URL_PREFIX = "index.html?lang=";
 inline constexpr std::string_view DESKTOP_USER_AGENT =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/124.0 Safari/537.36 Edg/124.0 LumivaneDesktop/5.3.7";
+    "Chrome/124.0 Safari/537.36 Edg/124.0 LumivaneDesktop/" LUMIVANE_VERSION_LITERAL;
 inline constexpr shell::LogicalSize MAIN_WINDOW_SIZE{1280, 840};
 inline constexpr shell::LogicalSize MAIN_WINDOW_MIN_SIZE{1024, 640};
 

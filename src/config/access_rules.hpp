@@ -110,6 +110,8 @@ using DeniedCommands = std::map<std::string, std::vector<CommandContext>, std::l
 using CommandScopes = std::map<std::uint64_t, ScopeLists>;
 using GlobalScopes = std::map<std::string, ScopeLists, std::less<>>;
 
+// The four tables; the denied commands and the command scopes are empty here
+// (no context carries a scope index) but belong to the rules' shape.
 struct AccessRules {
   AllowedCommands allowed_commands;
   DeniedCommands denied_commands;

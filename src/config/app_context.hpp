@@ -22,6 +22,9 @@ struct ResolvedAccess {
   bool app_manifest_present = false;
 };
 
+// The application context record, its fields in the record's order. The
+// application icon bytes and the services' global script additions are always
+// empty and nothing reads them; they stay so that the record is whole.
 struct AppContext {
   BuiltInConfig config;
   const EmbeddedFileTable* embedded_files = nullptr;

@@ -17,6 +17,9 @@ inline constexpr std::string_view UPDATER_INSTALL_MODE = "passive";
 inline constexpr std::string_view BUNDLE_ICONS[] = {"icons/32x32.png", "icons/128x128.png",
                                                     "icons/128x128@2x.png", "icons/icon.ico"};
 
+// The compiled-in settings. The executable's name, the front-end folder and the
+// bundle icons are packaging facts that nothing reads at run time; they are
+// kept as part of the configuration the program is built from.
 struct BuiltInConfig {
   // Identity.
   std::string product_name;

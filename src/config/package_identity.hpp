@@ -4,15 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "services/updater/semver.hpp"
+#include "base/semver.hpp"
+#include "version.hpp"
 
 namespace lumivane::config {
 
-inline constexpr std::string_view APP_VERSION_TEXT = "5.3.7";
+inline constexpr std::string_view APP_VERSION_TEXT = LUMIVANE_VERSION_LITERAL;
 
 struct PackageIdentity {
   std::string name;
-  services::Semver version;
+  Semver version;
   std::string_view authors;
   std::string_view description;
   std::string_view package_name;

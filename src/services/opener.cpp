@@ -5,6 +5,7 @@
 #include "os/spawn_detached.hpp"
 #include "page_scripts.hpp"
 #include "shell/command_args.hpp"
+#include "shell/not_offered.hpp"
 #include "shell/shell.hpp"
 
 namespace lumivane::services {
@@ -88,7 +89,7 @@ void Opener::handle_command(std::string_view command, shell::PageCall call) {
     auto shown = reveal_item_in_dir(*path);
     return shown ? call.reply.resolve("null") : call.reply.reject(shown.error().text);
   }
-  call.reply.reject("plugin:opener|" + std::string(command) + " is not offered by this shell");
+  shell::reject_not_offered(call.reply, name(), command);
 }
 
 }  // namespace lumivane::services

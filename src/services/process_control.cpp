@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shell/not_offered.hpp"
+
 namespace lumivane::services {
 
 Result<void> ProcessControl::initialize(const shell::AppHandle& app, const nlohmann::json&) {
@@ -25,7 +27,7 @@ void ProcessControl::handle_command(std::string_view command, shell::PageCall ca
     shell_->exit(code);
   }
   if (command == "restart") shell_->restart();
-  call.reply.reject("plugin:process|" + std::string(command) + " is not offered by this shell");
+  shell::reject_not_offered(call.reply, name(), command);
 }
 
 }  // namespace lumivane::services

@@ -7,6 +7,7 @@
 
 #include "deployment.hpp"
 #include "os/process_arguments.hpp"
+#include "shell/not_offered.hpp"
 #include "shell/shell.hpp"
 
 namespace lumivane::services {
@@ -68,7 +69,7 @@ void UpdaterService::handle_command(std::string_view command, shell::PageCall ca
   } else if (command == "download_and_install") {
     which = Command::kDownloadAndInstall;
   } else {
-    call.reply.reject("plugin:updater|" + std::string(command) + " is not offered by this shell");
+    shell::reject_not_offered(call.reply, name(), command);
     return;
   }
   runtime::spawn_detached(answer(*this, which, std::move(call)));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/permission_manifests.hpp"
+#include "shell/not_offered.hpp"
 
 namespace lumivane::shell {
 
@@ -13,7 +14,7 @@ void answer_core_command(const config::AppContext& context, std::string_view gro
   if (group == "app") {
     if (name == "name") return reply.resolve(nlohmann::json(context.package.name).dump());
     if (name == "version") {
-      return reply.resolve(nlohmann::json(services::to_string(context.package.version)).dump());
+      return reply.resolve(nlohmann::json(to_string(context.package.version)).dump());
     }
     if (name == "identifier")
       return reply.resolve(nlohmann::json(context.config.identifier).dump());
@@ -21,8 +22,7 @@ void answer_core_command(const config::AppContext& context, std::string_view gro
       return reply.resolve(nlohmann::json(std::string(kShellVersion)).dump());
     }
   }
-  reply.reject("plugin:" + std::string(group) + "|" + std::string(name) +
-               " is not offered by this shell");
+  reject_not_offered(reply, group, name);
 }
 
 }  // namespace lumivane::shell

@@ -7,11 +7,13 @@
 
 #include "config/app_context.hpp"
 #include "shell/reply.hpp"
+#include "version.hpp"
 
 namespace lumivane::shell {
 
 // The version of this window shell, reported by "plugin:app|toolkit_version".
-inline constexpr std::string_view kShellVersion = "5.3.7";
+// The shell is built and released with the program, so it carries its version.
+inline constexpr std::string_view kShellVersion = LUMIVANE_VERSION_LITERAL;
 
 void answer_core_command(const config::AppContext& context, std::string_view group,
                          std::string_view name, const Reply& reply);

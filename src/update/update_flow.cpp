@@ -55,6 +55,9 @@ runtime::Task<void> run_update_flow(UpdateTask task) {
     push_update_state(task.main_window, kReady, 100);
     co_return;
   }
+  // Unreachable on a platform whose installer start ends the process; were the
+  // operation ever to return success, the program restarts rather than carry
+  // on as if nothing had been installed.
   task.app.restart();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/setup_app.hpp"
 #include "config/window_labels.hpp"
 #include "deployment.hpp"
 
@@ -163,7 +164,7 @@ TEST(LabelPattern, MatchesAsFnmatchWithoutFlags) {
 }
 
 TEST(LabelPattern, AccessWindowPatterns) {
-  EXPECT_EQ(ACCESS_WINDOW_PATTERNS[0], kMainWindowLabel);
+  EXPECT_EQ(ACCESS_WINDOW_PATTERNS[0], app::MAIN_WINDOW_LABEL);
   EXPECT_TRUE(LabelPattern::compile(std::string(ACCESS_WINDOW_PATTERNS[1]))
                   .matches(std::string(kPrintWindowLabelPrefix) + "1700000000000"));
 }

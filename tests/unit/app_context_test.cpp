@@ -52,7 +52,7 @@ TEST(AppContext, PackageIdentityIsReleaseFiveThreeSeven) {
   EXPECT_EQ(package.version.patch, 7u);
   EXPECT_TRUE(package.version.pre_release.empty());
   EXPECT_TRUE(package.version.build.empty());
-  EXPECT_EQ(services::to_string(package.version), "5.3.7");
+  EXPECT_EQ(to_string(package.version), "5.3.7");
   EXPECT_EQ(package.authors, "Lumivane");
   EXPECT_EQ(package.description, "Lumivane desktop");
   EXPECT_EQ(package.package_name, "lumivane");

@@ -1,11 +1,11 @@
-#include "services/updater/semver.hpp"
+#include "base/semver.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace lumivane::services {
+namespace lumivane {
 namespace {
 
 Semver parse_ok(const std::string& text) {
@@ -94,4 +94,4 @@ TEST(Semver, BuildMetadataAndLongNumbersCompareByRule) {
 }
 
 }  // namespace
-}  // namespace lumivane::services
+}  // namespace lumivane

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "services/updater/semver.hpp"
+#include "base/semver.hpp"
 
 namespace lumivane::services {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "base/semver.hpp"
 #include "services/updater/http_client.hpp"
-#include "services/updater/semver.hpp"
 #include "services/updater/updater_settings.hpp"
 
 namespace lumivane::services {
@@ -82,8 +82,6 @@ class Updater {
   Result<void> download(const Update& update, const DownloadChunkCallback& on_chunk,
                         const DownloadFinishCallback& on_finish);
   Result<void> install(const Update& update);
-
-  const UpdaterSettings& settings() const { return settings_; }
 
  private:
   Updater(UpdaterSettings settings, Semver running_version, std::vector<std::string> arguments,

@@ -1,9 +1,9 @@
-#include "services/updater/semver.hpp"
+#include "base/semver.hpp"
 
 #include <algorithm>
 #include <limits>
 
-namespace lumivane::services {
+namespace lumivane {
 namespace {
 
 bool is_digit(char c) {
@@ -150,4 +150,4 @@ std::string to_string(const Semver& version) {
   return text;
 }
 
-}  // namespace lumivane::services
+}  // namespace lumivane

@@ -11,7 +11,7 @@
 
 #include "base/result.hpp"
 
-namespace lumivane::services {
+namespace lumivane {
 
 struct Semver {
   std::uint64_t major = 0;
@@ -33,4 +33,4 @@ std::weak_ordering compare_precedence(const Semver& a, const Semver& b);
 
 std::string to_string(const Semver& version);
 
-}  // namespace lumivane::services
+}  // namespace lumivane
