@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/text.hpp"
 #include "os/url_path_segment.hpp"
 #include "os/utf16.hpp"
 
@@ -146,16 +147,6 @@ std::u16string_view take_component(std::u16string_view& rest, bool verbatim) {
   return component;
 }
 
-bool starts_with_ascii_ci(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<std::string> windows_file_url_from_path(std::u16string_view path) {
@@ -167,7 +158,7 @@ Result<std::string> windows_file_url_from_path(std::u16string_view path) {
   if (path.starts_with(u"\\\\?\\")) {
     verbatim = true;
     rest = path.substr(4);
-    if (starts_with_ascii_ci(rest, u"UNC\\")) {
+    if (starts_with_ignoring_ascii_case(rest, u"UNC\\")) {
       rest.remove_prefix(4);
     } else if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == u':' &&
                (rest.size() == 2 || rest[2] == u'\\')) {

@@ -7,68 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/text.hpp"
+
 namespace lumivane {
 namespace {
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";         // U+FEFF
-
-void append_utf8(std::string& out, std::span<const std::byte> bytes) {
-  for (const std::byte b : bytes) out += static_cast<char>(b);
-}
-
-// UTF-8 with replacement: each maximal subpart of an ill-formed sequence (the
-// longest start of a well-formed sequence, or else a single byte) becomes one
-// U+FFFD, as the Unicode Standard (chapter 3, "U+FFFD Substitution of Maximal
-// Subparts") and the WHATWG Encoding Standard do it.
-std::string decode_utf8_lossy(std::span<const std::byte> in) {
-  std::string out;
-  out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const auto lead = static_cast<std::uint8_t>(in[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    // The number of continuation bytes, and the range the first of them must
-    // lie in (ruling out overlong forms, surrogates and values past U+10FFFF).
-    std::size_t needed = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      out += kReplacementCharacter;  // 0x80..0xC1, 0xF5..0xFF never start a sequence
-      ++i;
-      continue;
-    }
-    std::size_t length = 1;
-    while (length <= needed && i + length < in.size()) {
-      const auto next = static_cast<std::uint8_t>(in[i + length]);
-      if (next < low || next > high) break;
-      low = 0x80;
-      high = 0xBF;
-      ++length;
-    }
-    if (length == needed + 1) {
-      append_utf8(out, in.subspan(i, length));
-    } else {
-      out += kReplacementCharacter;
-    }
-    i += length;
-  }
-  return out;
-}
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF
 
 // The characters with the Unicode White_Space property.
 bool is_white_space(char32_t c) {
@@ -113,7 +57,8 @@ std::string_view trim_white_space(std::string_view text) {
 
 Result<std::vector<PrinterInfo>> printers_from_query_output(
     std::span<const std::byte> stdout_bytes) {
-  const std::string text = decode_utf8_lossy(stdout_bytes);
+  const std::string text = decode_utf8_lossy(
+      std::string_view(reinterpret_cast<const char*>(stdout_bytes.data()), stdout_bytes.size()));
   const std::string_view trimmed = trim_white_space(text);
   std::vector<PrinterInfo> printers;
   if (trimmed.empty()) return printers;

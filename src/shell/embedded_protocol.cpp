@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/text.hpp"
 #include "shell/builtin_origin.hpp"
 
 namespace lumivane::shell {
@@ -13,20 +14,6 @@ namespace {
 
 constexpr std::string_view kStartPageKey = "/index.html";
 constexpr std::string_view kDefaultContentType = "application/octet-stream";
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
-         });
-}
-
-bool istarts_with(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
-}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -52,62 +39,6 @@ std::string percent_decode(std::string_view text) {
     out += text[i];
   }
   return out;
-}
-
-// Valid UTF-8 is copied; each maximal invalid subsequence becomes U+FFFD.
-std::string utf8_with_replacement(std::span<const std::uint8_t> bytes) {
-  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::uint8_t lead = bytes[i];
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    int continuation = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;  // bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      continuation = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      continuation = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      continuation = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool complete = true;
-    for (int k = 0; k < continuation; ++k, ++j) {
-      const std::uint8_t lo = k == 0 ? low : 0x80;
-      const std::uint8_t hi = k == 0 ? high : 0xBF;
-      if (j >= bytes.size() || bytes[j] < lo || bytes[j] > hi) {
-        complete = false;
-        break;
-      }
-    }
-    if (complete) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), j - i);
-    } else {
-      out += kReplacement;
-    }
-    i = j;
-  }
-  return out;
-}
-
-std::string utf8_with_replacement(std::string_view text) {
-  return utf8_with_replacement(std::span<const std::uint8_t>(
-      reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool is_html_whitespace(std::uint8_t b) {
@@ -140,7 +71,7 @@ bool looks_like_html(std::string_view text) {
   }
   text.remove_prefix(start);
   for (std::string_view opening : kHtmlOpenings) {
-    if (text.size() > opening.size() && istarts_with(text, opening) &&
+    if (text.size() > opening.size() && starts_with_ignoring_ascii_case(text, opening) &&
         (text[opening.size()] == ' ' || text[opening.size()] == '>')) {
       return true;
     }
@@ -219,13 +150,9 @@ std::string_view type_by_extension(std::string_view path) {
   if (dot == std::string_view::npos) return kDefaultContentType;
   const std::string_view extension = name.substr(dot + 1);
   for (const auto& [known, type] : kExtensionTypes) {
-    if (iequals(extension, known)) return type;
+    if (equals_ignoring_ascii_case(extension, known)) return type;
   }
   return kDefaultContentType;
-}
-
-bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && iequals(text.substr(text.size() - suffix.size()), suffix);
 }
 
 }  // namespace
@@ -234,13 +161,13 @@ std::string embedded_request_path(std::string_view address) {
   address = address.substr(0, address.find_first_of("?#"));
 
   std::string_view path;
-  if (istarts_with(address, kBuiltinOrigin)) {
+  if (starts_with_ignoring_ascii_case(address, kBuiltinOrigin)) {
     const std::string_view rest = address.substr(kBuiltinOrigin.size());
     if (rest.empty() || rest.front() == '/') path = rest;  // "lumivane://localhostx" is elsewhere
   }
 
   if (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  std::string decoded = utf8_with_replacement(percent_decode(path));
+  std::string decoded = decode_utf8_lossy(percent_decode(path));
 
   if (decoded.empty()) return "index.html";
   if (decoded.front() == '/') decoded.erase(0, 1);
@@ -248,7 +175,7 @@ std::string embedded_request_path(std::string_view address) {
 }
 
 std::string embedded_content_type(std::string_view path, std::span<const std::uint8_t> content) {
-  if (!ends_with_ignoring_case(path, ".svg")) {
+  if (!ends_with_ignoring_ascii_case(path, ".svg")) {
     if (const std::optional<std::string_view> sniffed = sniff(content)) {
       return std::string(*sniffed);
     }
@@ -270,7 +197,8 @@ EmbeddedResponse serve_embedded_request(const config::EmbeddedFileTable& table,
     EmbeddedResponse response;
     response.status = 200;
     if (candidate.ends_with(".html")) {
-      const std::string text = utf8_with_replacement(*content);
+      const std::string text = decode_utf8_lossy(
+          std::string_view(reinterpret_cast<const char*>(content->data()), content->size()));
       response.body.assign(text.begin(), text.end());
     } else {
       response.body = std::move(*content);

@@ -1,5 +1,6 @@
 #include "os/posix/registry_export_file.hpp"
 
+#include "base/text.hpp"
 #include "os/registry.hpp"
 #include "os/utf16.hpp"
 
@@ -10,10 +11,6 @@ constexpr std::u16string_view kHeader = u"Windows Registry Editor Version 5.00";
 
 bool is_blank(char16_t c) {
   return c == u' ' || c == u'\t';
-}
-
-char16_t ascii_upper(char16_t c) {
-  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
 std::u16string_view trim_left(std::u16string_view text) {
@@ -296,11 +293,7 @@ class Parser {
 }  // namespace
 
 bool registry_names_equal(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
+  return equals_ignoring_ascii_case(a, b);
 }
 
 std::optional<std::vector<RegistryValue>> RegistryExport::find_key(std::u16string_view path) const {
