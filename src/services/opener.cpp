@@ -2,37 +2,14 @@
 
 #include <filesystem>
 
-#include "os/spawn_detached.hpp"
+#include "base/wildcard_pattern.hpp"
+#include "os/default_handler.hpp"
 #include "page_scripts.hpp"
 #include "shell/command_args.hpp"
 #include "shell/not_offered.hpp"
 #include "shell/shell.hpp"
 
 namespace lumivane::services {
-namespace {
-
-bool wildcard_match(std::string_view pattern, std::string_view text) {
-  // Iterative match with backtracking to the last "*".
-  std::size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = t;
-    } else if (p < pattern.size() && pattern[p] == text[t]) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-}  // namespace
 
 bool opener_scope_allows(const nlohmann::json& allow_entries, const std::string& address) {
   if (!allow_entries.is_array()) return false;
@@ -40,7 +17,7 @@ bool opener_scope_allows(const nlohmann::json& allow_entries, const std::string&
     if (!entry.is_object()) continue;
     auto url = entry.find("url");
     if (url != entry.end() && url->is_string() &&
-        wildcard_match(url->get<std::string>(), address)) {
+        WildcardPattern::compile(url->get<std::string>()).matches(address)) {
       return true;
     }
   }
@@ -57,7 +34,7 @@ std::vector<std::string> Opener::page_scripts() const {
 }
 
 Result<void> Opener::open_url(const std::string& address) const {
-  return os::spawn_detached({"xdg-open", address});
+  return os::open_with_default_handler(address);
 }
 
 Result<void> Opener::reveal_item_in_dir(const std::string& path) const {
@@ -65,7 +42,7 @@ Result<void> Opener::reveal_item_in_dir(const std::string& path) const {
   if (!item.is_absolute()) return make_error("the path must be absolute: " + path);
   std::error_code error;
   if (!std::filesystem::exists(item, error)) return make_error("no such file or folder: " + path);
-  return os::spawn_detached({"xdg-open", item.parent_path().string()});
+  return os::open_with_default_handler(item.parent_path().string());
 }
 
 void Opener::handle_command(std::string_view command, shell::PageCall call) {

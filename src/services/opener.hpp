@@ -24,8 +24,8 @@ class Opener final : public shell::Service {
   const config::AccessRules* rules_ = nullptr;
 };
 
-// Whether `address` matches one of the opener's allowed "url" patterns, where
-// "*" stands for any run of characters.
+// Whether `address` matches one of the opener's allowed "url" patterns, read as
+// wildcard patterns ("*" stands for any run of characters).
 bool opener_scope_allows(const nlohmann::json& allow_entries, const std::string& address);
 
 }  // namespace lumivane::services

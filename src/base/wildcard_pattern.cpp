@@ -1,10 +1,10 @@
-#include "config/label_pattern.hpp"
+#include "base/wildcard_pattern.hpp"
 
 #include <cstddef>
 #include <optional>
 #include <utility>
 
-namespace lumivane::config {
+namespace lumivane {
 namespace {
 
 using ByteSet = std::bitset<256>;
@@ -150,8 +150,8 @@ class BracketParser {
 
 }  // namespace
 
-LabelPattern LabelPattern::compile(std::string text) {
-  LabelPattern pattern;
+WildcardPattern WildcardPattern::compile(std::string text) {
+  WildcardPattern pattern;
   pattern.text_ = std::move(text);
   const std::string_view t = pattern.text_;
   std::size_t i = 0;
@@ -197,7 +197,7 @@ LabelPattern LabelPattern::compile(std::string text) {
   return pattern;
 }
 
-bool LabelPattern::matches(std::string_view label) const {
+bool WildcardPattern::matches(std::string_view text) const {
   if (matches_nothing_) return false;
   auto matches_byte = [](const Token& token, unsigned char b) {
     switch (token.kind) {
@@ -218,13 +218,13 @@ bool LabelPattern::matches(std::string_view label) const {
   std::size_t s = 0;
   std::size_t star = kNone;
   std::size_t star_s = 0;
-  while (s < label.size()) {
+  while (s < text.size()) {
     if (t < tokens_.size() && tokens_[t].kind == Token::Kind::kAnyRun) {
       star = t++;
       star_s = s;
       continue;
     }
-    if (t < tokens_.size() && matches_byte(tokens_[t], static_cast<unsigned char>(label[s]))) {
+    if (t < tokens_.size() && matches_byte(tokens_[t], static_cast<unsigned char>(text[s]))) {
       ++t;
       ++s;
       continue;
@@ -237,4 +237,4 @@ bool LabelPattern::matches(std::string_view label) const {
   return t == tokens_.size();
 }
 
-}  // namespace lumivane::config
+}  // namespace lumivane
