@@ -10,7 +10,7 @@
 namespace lumivane::app {
 
 std::string start_url(std::string_view language_code) {
-  return std::string(START_URL_PREFIX) + std::string(language_code);
+  return std::string(kStartUrlPrefix) + std::string(language_code);
 }
 
 shell::WindowOptions main_window_options(std::string start_address, const shell::AppHandle& app) {

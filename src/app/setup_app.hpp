@@ -7,7 +7,7 @@
 namespace lumivane::app {
 
 inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
-inline constexpr std::string_view START_URL_PREFIX = "index.html?lang=";
+inline constexpr std::string_view kStartUrlPrefix = "index.html?lang=";
 inline constexpr std::string_view DESKTOP_USER_AGENT =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/124.0 Safari/537.36 Edg/124.0 LumivaneDesktop/" LUMIVANE_VERSION_LITERAL;

@@ -6,7 +6,7 @@
 namespace lumivane::config {
 
 PackageIdentity make_package_identity() {
-  auto version = parse_semver(APP_VERSION_TEXT);
+  auto version = parse_semver(kAppVersionText);
   if (!version) os::fatal_exit("the program's version does not parse: " + version.error().text);
   return PackageIdentity{std::string(PRODUCT_NAME), std::move(*version), "Lumivane",
                          "Lumivane desktop", "lumivane"};

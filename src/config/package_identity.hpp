@@ -9,7 +9,7 @@
 
 namespace lumivane::config {
 
-inline constexpr std::string_view APP_VERSION_TEXT = LUMIVANE_VERSION_LITERAL;
+inline constexpr std::string_view kAppVersionText = LUMIVANE_VERSION_LITERAL;
 
 struct PackageIdentity {
   std::string name;
