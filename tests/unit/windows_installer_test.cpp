@@ -28,5 +28,22 @@ TEST(WindowsInstaller, KindFromFileName) {
   EXPECT_EQ(windows_installer_kind(""), std::nullopt);
 }
 
+TEST(WindowsInstaller, KindFromDownloadAddress) {
+  const struct {
+    const char* url;
+    std::optional<WindowsInstallerKind> kind;
+  } cases[] = {
+      {"https://releases.example/d/Lumivane_5.4.0_x86-setup.exe", WindowsInstallerKind::kNsis},
+      {"https://releases.example/d/Lumivane_5.4.0_x86_en-US.msi?token=a.zip#x",
+       WindowsInstallerKind::kMsi},
+      {"https://releases.example/d/setup.zip?name=setup.exe", std::nullopt},
+      {"https://releases.example/d/setup.exe/", std::nullopt},
+      {"https://setup.exe", std::nullopt},
+      {"https://setup.exe?x=/a.msi", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(windows_installer_kind_of_url(c.url), c.kind) << c.url;
+}
+
 }  // namespace
 }  // namespace lumivane::services

@@ -1,6 +1,5 @@
-// A stand-in for powershell.exe, placed beside the Windows test program where
-// the system's program search finds it first. What it does is set by the
-// environment it inherits:
+// A stand-in for powershell.exe, in a folder that the Windows test program puts
+// first on its PATH. What it does is set by the environment it inherits:
 //   LUMIVANE_FAKE_PS_STDOUT  a file whose bytes it copies to standard output
 //   LUMIVANE_FAKE_PS_STDERR  a text it writes to standard error
 //   LUMIVANE_FAKE_PS_FLOOD   a byte count: that many bytes to standard error,
@@ -9,6 +8,8 @@
 //   LUMIVANE_FAKE_PS_RECORD  a file where it records what it met: whether it
 //                            has a console window, what standard input gave,
 //                            and its arguments, one a line
+//   LUMIVANE_FAKE_PS_WHERE   a file where it writes the path of its own
+//                            executable, so a test sees which copy ran
 
 #include <windows.h>
 
@@ -78,9 +79,22 @@ void write_record(const std::wstring& path, int argc, wchar_t** argv) {
   CloseHandle(file);
 }
 
+void write_own_path(const std::wstring& path) {
+  wchar_t own[32768];
+  const DWORD length = GetModuleFileNameW(nullptr, own, 32768);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  write_all(file, utf8(std::wstring(own, length)));
+  CloseHandle(file);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (const std::wstring where = variable(L"LUMIVANE_FAKE_PS_WHERE"); !where.empty()) {
+    write_own_path(where);
+  }
   if (const std::wstring record = variable(L"LUMIVANE_FAKE_PS_RECORD"); !record.empty()) {
     write_record(record, argc, argv);
   }

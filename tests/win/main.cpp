@@ -20,6 +20,7 @@
 #include "printing/printer_list.hpp"
 #include "shell/invoke_key.hpp"
 #include "test_harness.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -43,6 +44,8 @@ int run_without_console(const std::string& what, const wchar_t* flags) {
 
 int wmain(int argc, wchar_t** argv) {
   using lumivane::os::win32::to_utf8;
+  // The fake powershell.exe is found on the PATH, in this program's children too.
+  lumivane::wintest::put_fake_path_dir_first_on_path();
   const std::string mode = argc > 1 ? to_utf8(argv[1]) : std::string();
   if (mode == "--invoke-key") {
     std::printf("%s", lumivane::shell::make_invoke_key().c_str());

@@ -1,11 +1,14 @@
 // The printer list through the real child-process path: the fake
-// powershell.exe beside the test program prints what each case asks for, and
-// the reply is what list_printers gives a page.
+// powershell.exe on the PATH prints what each case asks for, and the reply is
+// what list_printers gives a page.
+
+#include <windows.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "os/win32/unique_handle.hpp"
 #include "printing/printer_list.hpp"
 #include "test_harness.hpp"
 #include "test_support.hpp"
@@ -32,7 +35,53 @@ Reply list_printers_with_output(std::string_view output, std::string_view error_
   return reply ? Reply{true, *reply} : Reply{false, reply.error().text};
 }
 
+// Starts "powershell" the way a plain CreateProcessW call does, with no
+// application name, and waits for it.
+bool run_bare_powershell_with_the_systems_search() {
+  std::wstring line = L"powershell";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &startup, &info)) {
+    return false;
+  }
+  os::win32::UniqueHandle process(info.hProcess);
+  os::win32::UniqueHandle thread(info.hThread);
+  return WaitForSingleObject(process.get(), 60'000) == WAIT_OBJECT_0;
+}
+
 }  // namespace
+
+WIN_TEST(printer_query_never_runs_a_powershell_from_the_current_folder) {
+  // A copy of the fake planted in the current folder; the genuine one is on
+  // the PATH. Each copy writes the path of its own executable. None may be
+  // beside this program, where the system looks before the current folder.
+  if (!check(!std::filesystem::exists(test_program_dir() / "powershell.exe"),
+             "no powershell.exe beside the test program", __FILE__, __LINE__)) {
+    return;
+  }
+  ScratchDir planted;
+  std::filesystem::copy_file(fake_path_dir() / "powershell.exe", planted.path() / "powershell.exe");
+  ScratchDir dir;
+  const auto where = dir.path() / "where.txt";
+  write_file(dir.path() / "stdout.bin", "{\"Name\":\"A\",\"Default\":true}");
+  ScopedEnvironmentVariable where_file("LUMIVANE_FAKE_PS_WHERE", utf8(where));
+  ScopedEnvironmentVariable output("LUMIVANE_FAKE_PS_STDOUT", utf8(dir.path() / "stdout.bin"));
+  ScopedCurrentDirectory current(planted.path());
+
+  // The system's own search takes the planted copy: the test would see it.
+  if (!EXPECT_TRUE(run_bare_powershell_with_the_systems_search())) return;
+  EXPECT_EQ(std::filesystem::path(read_file(where)), planted.path() / "powershell.exe");
+  std::filesystem::remove(where);
+
+  const Result<std::string> reply = list_printers_reply_json();
+  if (!check(reply.ok(), "the query runs", __FILE__, __LINE__, reply ? "" : reply.error().text)) {
+    return;
+  }
+  EXPECT_EQ(*reply, std::string(R"([{"name":"A","default":true}])"));
+  EXPECT_EQ(std::filesystem::path(read_file(where)), fake_path_dir() / "powershell.exe");
+}
 
 WIN_TEST(printer_list_from_powershell_output) {
   struct Case {

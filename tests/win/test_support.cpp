@@ -30,6 +30,17 @@ std::filesystem::path test_program_dir() {
   return test_program_path().parent_path();
 }
 
+std::filesystem::path fake_path_dir() {
+  return test_program_dir() / "path";
+}
+
+void put_fake_path_dir_first_on_path() {
+  const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  std::wstring path(size, L'\0');
+  if (size > 0) path.resize(GetEnvironmentVariableW(L"PATH", path.data(), size));
+  SetEnvironmentVariableW(L"PATH", (fake_path_dir().wstring() + L";" + path).c_str());
+}
+
 bool running_under_wine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -46,6 +57,16 @@ ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, std::stri
 
 ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
   SetEnvironmentVariableW(os::win32::to_wide(name_).c_str(), nullptr);
+}
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::filesystem::path& dir)
+    : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(dir);
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
 }
 
 Result<os::win32::ChildOutput> run_program(std::string_view program,

@@ -13,9 +13,12 @@
 
 namespace lumivane::wintest {
 
-// The test program's own file and folder (the fake powershell.exe is there).
+// The test program's own file and folder.
 std::filesystem::path test_program_path();
 std::filesystem::path test_program_dir();
+// The folder of the fake powershell.exe; the program puts it first on its PATH.
+std::filesystem::path fake_path_dir();
+void put_fake_path_dir_first_on_path();
 
 bool running_under_wine();
 
@@ -33,6 +36,18 @@ class ScopedEnvironmentVariable {
 
  private:
   std::string name_;
+};
+
+// Makes `dir` the current folder for the life of the object, then goes back.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::filesystem::path& dir);
+  ~ScopedCurrentDirectory();
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
 };
 
 // Runs a program with no creation flags.

@@ -10,6 +10,7 @@
 
 #include "os/error_text.hpp"
 #include "os/win32/command_line.hpp"
+#include "os/win32/program_search.hpp"
 #include "os/win32/unique_handle.hpp"
 #include "os/win32/wide_text.hpp"
 
@@ -114,6 +115,14 @@ Result<ChildOutput> run_child_process(std::string_view program,
   Result<std::string> line = command_line(program, arguments);
   if (!line) return line.take_error();
   std::wstring wide_line = to_wide(*line);  // CreateProcessW may write into it
+  // A bare name is looked up here, past the current folder, and the program
+  // file passed on its own; the command line keeps the name as given.
+  std::wstring application;
+  if (const std::wstring wide_program = to_wide(program); is_bare_program_name(wide_program)) {
+    Result<std::wstring> found = find_program(wide_program);
+    if (!found) return found.take_error();
+    application = std::move(*found);
+  }
 
   Result<UniqueHandle> input = open_null_input();
   if (!input) return input.take_error();
@@ -137,9 +146,9 @@ Result<ChildOutput> run_child_process(std::string_view program,
     startup.lpAttributeList = (*inherit)->list();
 
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, wide_line.data(), nullptr, nullptr, TRUE,
-                        creation_flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                        &startup.StartupInfo, &info)) {
+    if (!CreateProcessW(application.empty() ? nullptr : application.c_str(), wide_line.data(),
+                        nullptr, nullptr, TRUE, creation_flags | EXTENDED_STARTUPINFO_PRESENT,
+                        nullptr, nullptr, &startup.StartupInfo, &info)) {
       return last_error();
     }
     process.reset(info.hProcess);

@@ -1,9 +1,10 @@
 #pragma once
 // Runs a program to its end and captures what it writes.
 //
-// The program is found by the system's own search for a bare name (the folder
-// of this executable, the current folder, the system folders, then PATH;
-// ".exe" is added to a name without an extension). Its standard input is the
+// A program given by a bare name is found as program_search.hpp describes: the
+// system's usual search without the current folder (".exe" is added to a name
+// without an extension), and the command line still begins with the name as
+// given. A name with a folder part is used as it is. Its standard input is the
 // null device, so it reads end of input at once; its standard output and
 // standard error are one pipe each, both read to their end at the same time
 // while the child runs, so a child that fills one pipe never stalls. The child

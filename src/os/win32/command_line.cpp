@@ -36,17 +36,25 @@ Result<std::string> command_line(std::string_view program, std::span<const std::
   if (program.find('\0') != std::string_view::npos) {
     return make_error("program name contains a NUL character");
   }
+  Result<std::string> tail = command_line_arguments(arguments);
+  if (!tail) return tail.take_error();
   std::string out;
   const bool quote = program.find_first_of(" \t") != std::string_view::npos;
   if (quote) out += '"';
   out += program;
   if (quote) out += '"';
-  for (const std::string& argument : arguments) {
-    if (argument.find('\0') != std::string::npos) {
+  if (!arguments.empty()) out += ' ' + *tail;
+  return out;
+}
+
+Result<std::string> command_line_arguments(std::span<const std::string> arguments) {
+  std::string out;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i].find('\0') != std::string::npos) {
       return make_error("argument contains a NUL character");
     }
-    out += ' ';
-    append_quoted(out, argument);
+    if (i > 0) out += ' ';
+    append_quoted(out, arguments[i]);
   }
   return out;
 }

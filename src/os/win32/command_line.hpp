@@ -19,4 +19,8 @@ namespace lumivane::os::win32 {
 // precede a double quote. No text may hold a NUL character.
 Result<std::string> command_line(std::string_view program, std::span<const std::string> arguments);
 
+// The arguments alone, written as above and separated by one blank: what
+// follows the program on its command line (ShellExecuteExW's parameters).
+Result<std::string> command_line_arguments(std::span<const std::string> arguments);
+
 }  // namespace lumivane::os::win32

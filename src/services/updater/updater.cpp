@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "os/spawn_detached.hpp"
 #include "os/temp_dir.hpp"
-#include "services/updater/installer_file.hpp"
+#include "services/updater/install_step.hpp"
 #include "services/updater/minisign.hpp"
 #include "services/updater/release_manifest.hpp"
 
@@ -17,7 +16,6 @@ namespace {
 constexpr std::size_t kMaxManifestBytes = 4 * 1024 * 1024;
 // Memory set aside up front from the announced size, at most this much.
 constexpr std::uint64_t kMaxReserve = 256 * 1024 * 1024;
-constexpr std::string_view kInstallerFileName = "lumivane-installer";
 
 void end_process(int code) {
   std::fflush(nullptr);
@@ -108,20 +106,16 @@ Result<std::vector<std::uint8_t>> Updater::fetch_verified(
   return bytes;
 }
 
-Result<void> Updater::install_bytes(const std::vector<std::uint8_t>& bytes) {
-  const std::filesystem::path parent = hooks_.temp_dir ? *hooks_.temp_dir : os::temp_dir();
-  auto file = InstallerFile::write(parent, kInstallerFileName, bytes);
-  if (!file) return file.take_error();
-
-  if (before_exit_) before_exit_();
-  std::vector<std::string> argv{file->path().string(),
-                                std::string(install_mode_name(settings_.install_mode))};
-  argv.insert(argv.end(), arguments_.begin(), arguments_.end());
-  if (auto started = os::spawn_detached(argv); !started) {
-    return make_error("Could not start the installer: " + started.error().text);
-  }
-
-  file->keep();
+Result<void> Updater::install_bytes(std::string_view url, const std::vector<std::uint8_t>& bytes) {
+  const InstallerLaunch launch{
+      .parent = hooks_.temp_dir ? *hooks_.temp_dir : os::temp_dir(),
+      .download_url = url,
+      .bytes = bytes,
+      .mode = settings_.install_mode,
+      .program_arguments = arguments_,
+      .before_start = before_exit_,
+  };
+  if (auto started = start_installer(launch); !started) return started;
   hooks_.exit_process(0);
   return success();
 }
@@ -131,7 +125,7 @@ Result<void> Updater::download_and_install(const Update& update,
                                            const DownloadFinishCallback& on_finish) {
   auto bytes = fetch_verified(update, on_chunk, on_finish);
   if (!bytes) return bytes.take_error();
-  return install_bytes(*bytes);
+  return install_bytes(update.url, *bytes);
 }
 
 Result<void> Updater::download(const Update& update, const DownloadChunkCallback& on_chunk,
@@ -153,7 +147,7 @@ Result<void> Updater::install(const Update& update) {
     }
   }
   if (!downloaded) return make_error("The update has not been downloaded");
-  return install_bytes(downloaded->bytes);
+  return install_bytes(downloaded->url, downloaded->bytes);
 }
 
 }  // namespace lumivane::services

@@ -3,10 +3,10 @@
 // downloads it, checks its minisign signature against the configured key and
 // starts it as the installer, after which the process ends.
 //
-// On Linux the installer is the downloaded executable itself. It is written to
-// a fresh owner-only file in a new private temporary directory and started in
-// a session of its own with argv = [path, install mode, program arguments...].
-// Nothing is written or started unless the signature holds.
+// The install step is the platform's (install_step.hpp): a fresh private file
+// in a new temporary directory, started in the configured mode with the
+// program's arguments passed on. Nothing is written or started unless the
+// signature holds.
 
 #include <cstddef>
 #include <cstdint>
@@ -90,7 +90,7 @@ class Updater {
   Result<std::vector<std::uint8_t>> fetch_verified(const Update& update,
                                                    const DownloadChunkCallback& on_chunk,
                                                    const DownloadFinishCallback& on_finish) const;
-  Result<void> install_bytes(const std::vector<std::uint8_t>& bytes);
+  Result<void> install_bytes(std::string_view url, const std::vector<std::uint8_t>& bytes);
 
   UpdaterSettings settings_;
   Semver running_version_;

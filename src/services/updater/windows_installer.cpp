@@ -22,6 +22,15 @@ std::optional<WindowsInstallerKind> windows_installer_kind(std::string_view file
   return std::nullopt;
 }
 
+std::optional<WindowsInstallerKind> windows_installer_kind_of_url(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  const std::size_t scheme = url.find("://");
+  if (scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+  const std::size_t path = url.find('/');
+  if (path == std::string_view::npos) return std::nullopt;  // an authority alone
+  return windows_installer_kind(url.substr(url.rfind('/') + 1));
+}
+
 std::vector<std::string> windows_installer_arguments(WindowsInstallerKind kind, InstallMode mode) {
   if (kind == WindowsInstallerKind::kNsis) {
     switch (mode) {
