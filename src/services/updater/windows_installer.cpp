@@ -1,24 +1,11 @@
 #include "services/updater/windows_installer.hpp"
 
+#include "base/text.hpp"
+
 namespace lumivane::services {
-namespace {
-
-bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  text = text.substr(text.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::optional<WindowsInstallerKind> windows_installer_kind(std::string_view file_name) {
-  if (ends_with_ignoring_case(file_name, ".exe")) return WindowsInstallerKind::kNsis;
-  if (ends_with_ignoring_case(file_name, ".msi")) return WindowsInstallerKind::kMsi;
+  if (ends_with_ignoring_ascii_case(file_name, ".exe")) return WindowsInstallerKind::kNsis;
+  if (ends_with_ignoring_ascii_case(file_name, ".msi")) return WindowsInstallerKind::kMsi;
   return std::nullopt;
 }
 
