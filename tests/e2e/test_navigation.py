@@ -3,7 +3,9 @@ sites open in the default browser (a handler set up in the temporary XDG
 folders), new-window requests open no window, and frames that a page embeds
 from other hosts load in place."""
 
+import socket
 import unittest
+import urllib.parse
 
 from harness import eval_step, on_start_page, wait_load
 from web_case import WebCase
@@ -129,6 +131,62 @@ class Navigation(WebCase):
         for step in ("after_http", "after_ip"):
             self.assertEqual(results[step], {"href": self.web.url("remote.html"), "marker": "kept"})
         self.assertEqual(results["opened"], ["https://external.example/plain?q=1#top"])
+
+    def test_a_refused_address_is_never_requested_while_frames_load_in_place(self):
+        # A socket that listens and never accepts: a connection attempt would
+        # wait in its queue.
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(listener.close)
+        https_other = f"https://127.0.0.1:{listener.getsockname()[1]}/by-https?q=1#top"
+
+        def refused_page(how):
+            # The local server under a host the main window may not show.
+            return self.web.url(f"second.html?by={how}", host="127.0.0.1")
+
+        def refused(action, save):
+            return [{"do": "count_loads", "save": f"loads_{save}"}, action,
+                    {"do": "wait_loads", "after": f"loads_{save}", "timeout_ms": 30000},
+                    wait_load(self.web.url("remote.html")),
+                    eval_step("return {href: location.href, marker: window.marker || null};", save)]
+
+        def go(address, save):
+            return eval_step(f"window.marker = 'kept'; location.href = '{address}'; return 1;", save)
+
+        redirect = self.web.url("redirect?to=" + urllib.parse.quote(refused_page("redirect"), safe=""))
+        results = self.run_plan([
+            *self.on_remote_page(),
+            eval_step("window.marker = 'kept'; return 1;", "marked"),
+            *refused({"do": "load", "url": refused_page("program")}, "after_program"),
+            *refused(go(refused_page("script"), "went_script"), "after_script"),
+            *refused(eval_step("window.marker = 'kept'; const link = document.createElement('a');"
+                               f" link.href = '{refused_page('link')}'; document.body.append(link);"
+                               " link.click(); return 1;", "clicked_link"), "after_link"),
+            *refused(go(redirect, "went_redirect"), "after_redirect"),
+            go(https_other, "went_https"),
+            self.browser.wait_step("by-https"),
+            # A frame goes wherever its page sends it, hosts the window may not
+            # show included.
+            eval_step("const frame = document.getElementById('cross');"
+                      " return await new Promise((resolve) => {"
+                      " frame.addEventListener('load', () => resolve(1), {once: true});"
+                      f" frame.src = '{refused_page('frame')}'; }});", "frame_loaded"),
+            WHERE,
+            {"do": "exit"},
+        ])
+        for step in ("after_program", "after_script", "after_link", "after_redirect"):
+            self.assertEqual(results[step], {"href": self.web.url("remote.html"), "marker": "kept"},
+                             step)
+        self.assertEqual(results["where"], {"href": self.web.url("remote.html"), "marker": "kept"})
+        self.assertEqual(results["opened"], [https_other])
+        requests = self.web.requests()
+        self.assertIn({"path": redirect.split(f":{self.web.port}", 1)[1],
+                       "host": f"localhost:{self.web.port}"}, requests)
+        self.assertEqual([r["path"] for r in requests if r["host"] == f"127.0.0.1:{self.web.port}"],
+                         ["/frame.html", "/second.html?by=frame"])
+        listener.setblocking(False)
+        with self.assertRaises(BlockingIOError, msg="the refused https site was connected to"):
+            listener.accept()
+
 
     def test_frames_of_other_hosts_load_in_place(self):
         results = self.run_plan([

@@ -20,6 +20,8 @@
 #include "shell/embedded_protocol.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_print_view.hpp"
+#include "shell/gtk/guard_marker.hpp"
+#include "shell/gtk/main_document_guard.hpp"
 
 namespace lumivane::shell::gtk {
 namespace {
@@ -89,6 +91,7 @@ class GtkShell final : public Shell {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme.c_str());
+    load_main_document_guard(web_context);
   }
 
  protected:
@@ -137,6 +140,10 @@ class GtkShell final : public Shell {
                      (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
                      G_CALLBACK(&GtkShell::on_script_message), raw);
     native->print_view = std::make_unique<GtkPrintView>(native->webview);
+    // A filtered window's main document is also decided in the web process,
+    // before its request leaves; the filter, asked here as before, still hands
+    // refused https addresses to the browser.
+    if (options.navigation_filter) guard_main_document(native->webview);
     natives_[options.label] = std::move(native);
 
     const auto& address = options.address;
@@ -261,11 +268,13 @@ class GtkShell final : public Shell {
   // request does not tell the main document from an embedded frame, and its
   // response comes late or never (an unreachable site gives none). The web
   // view does name its main resource as soon as that resource's load begins,
-  // so the filter is asked then; a refused load is stopped at once (its
-  // request is cancelled with it), before anything of it is shown, and the
-  // page that was shown stays. Frames of any host load in place. A redirect of
-  // the main resource is decided at its response, or, when it gets none, when
-  // it fails.
+  // so the filter is asked then; a refused load is stopped at once, before
+  // anything of it is shown, and the page that was shown stays. Frames of any
+  // host load in place. A redirect of the main resource is decided at its
+  // response, or, when it gets none, when it fails. The guard in the web
+  // process has already kept a refused main document's request from being
+  // sent (its load fails at a marker address); without the guard module the
+  // request is cancelled here, after it has left.
   static void on_resource_load_started(WebKitWebView* webview, WebKitWebResource* resource,
                                        WebKitURIRequest* request, gpointer data) {
     if (resource != webkit_web_view_get_main_resource(webview)) return;
@@ -286,10 +295,17 @@ class GtkShell final : public Shell {
   }
 
   // A load that failed before it was decided (a redirect to an unreachable
-  // site) is decided now; a refused load shows no error page either way.
+  // site) is decided now; a refused load shows no error page either way. A
+  // load the web process refused before sending its request fails at its
+  // marker address, which names the refused one.
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*,
                                  gpointer data) {
-    return refuses(static_cast<NativeWindow*>(data), uri) ? TRUE : FALSE;
+    auto* native = static_cast<NativeWindow*>(data);
+    if (auto refused = refused_address(uri ? uri : "")) {
+      (void)refuses(native, refused->c_str());
+      return TRUE;
+    }
+    return refuses(native, uri) ? TRUE : FALSE;
   }
 
   static void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
