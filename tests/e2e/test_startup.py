@@ -1,7 +1,9 @@
 """The client opens its main window on the built-in start page."""
 
 import subprocess
+import time
 import unittest
+from pathlib import Path
 
 from harness import CLIENT, Display, Home, eval_step, on_start_page, run_probe
 
@@ -16,6 +18,19 @@ READ_KEY = [
     eval_step("return await window.lumivaneInvoke('plugin:app|name', {});", "app_name"),
     eval_step("return window.seenKey;", "key", world="lumivane-bridge"),
 ]
+
+
+def child_processes(pid):
+    """The ids of the processes whose parent is `pid`."""
+    children = []
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            fields = stat.read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[1] == str(pid):
+            children.append(int(stat.parent.name))
+    return children
 
 
 class StartUp(unittest.TestCase):
@@ -70,6 +85,26 @@ class StartUp(unittest.TestCase):
         results = self.start(None, [*on_start_page(), eval_step("return location.search;", "q"),
                                     {"do": "exit"}])
         self.assertEqual(results["q"], "?lang=en")
+
+    def test_the_process_keeps_the_program_name(self):
+        home = Home(None)
+        self.addCleanup(home.cleanup)
+        with Display() as display:
+            client = subprocess.Popen([str(CLIENT)], env=home.env(display),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                # Once the client has started WebKit's processes, its own
+                # start-up (main thread naming included) is long over.
+                deadline = time.monotonic() + 60
+                while not child_processes(client.pid) and time.monotonic() < deadline:
+                    self.assertIsNone(client.poll(), "the client ended")
+                    time.sleep(0.05)
+                self.assertTrue(child_processes(client.pid), "no web process within 60 s")
+                name = Path(f"/proc/{client.pid}/comm").read_text().strip()
+            finally:
+                client.terminate()
+                client.wait()
+        self.assertEqual(name, CLIENT.name)
 
     def test_without_a_display_the_build_fails_with_its_message(self):
         home = Home(None)
