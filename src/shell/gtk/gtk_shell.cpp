@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -243,6 +244,13 @@ class GtkShell final : public Shell {
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
+    // Started through its own path, the program keeps its name: the system
+    // names a process after the file it was started from, and started as
+    // /proc/self/exe it would be "exe". That link serves when the path no
+    // longer leads to the program's file.
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) execv(path.c_str(), argv.data());
     execv("/proc/self/exe", argv.data());
     _exit(1);
   }
