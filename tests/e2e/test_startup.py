@@ -94,13 +94,15 @@ class StartUp(unittest.TestCase):
             client = subprocess.Popen([str(CLIENT)], env=home.env(display),
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
-                # Once the client has started WebKit's processes, its own
-                # start-up (main thread naming included) is long over.
+                # Once the client has started a process of its own (WebKit's),
+                # its own start-up (main thread naming included) is long over.
                 deadline = time.monotonic() + 60
-                while not child_processes(client.pid) and time.monotonic() < deadline:
+                children = []
+                while not children and time.monotonic() < deadline:
                     self.assertIsNone(client.poll(), "the client ended")
                     time.sleep(0.05)
-                self.assertTrue(child_processes(client.pid), "no web process within 60 s")
+                    children = child_processes(client.pid)
+                self.assertTrue(children, "no child process within 60 s")
                 name = Path(f"/proc/{client.pid}/comm").read_text().strip()
             finally:
                 client.terminate()
