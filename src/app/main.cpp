@@ -2,6 +2,6 @@
 #include "os/thread.hpp"
 
 int main() {
-  lumivane::os::name_current_thread("main");
+  lumivane::os::name_main_thread("main");
   lumivane::app::run_app();
 }

@@ -18,4 +18,10 @@ Result<void> run_on_thread_and_wait(std::size_t stack_bytes, std::string_view na
 // Names the calling thread (as debuggers and process lists show it).
 void name_current_thread(std::string_view name);
 
+// Names the process's main thread where that leaves the process's own name
+// alone: Windows gives the thread a description. On Linux the main thread's
+// name is the process's name (what ps, top and killall show), so there the
+// main thread keeps the program's name.
+void name_main_thread(std::string_view name);
+
 }  // namespace lumivane::os

@@ -246,7 +246,7 @@ gboolean watch_first_load(gpointer) {
 }  // namespace
 
 int main() {
-  lumivane::os::name_current_thread("main");
+  lumivane::os::name_main_thread("main");
   const char* plan_path = std::getenv("LUMIVANE_PROBE_PLAN");
   const char* out_path = std::getenv("LUMIVANE_PROBE_OUT");
   if (plan_path && out_path) {

@@ -1,9 +1,12 @@
 """The client opens its main window on the built-in start page."""
 
+import json
 import subprocess
+import time
 import unittest
+from pathlib import Path
 
-from harness import CLIENT, Display, Home, eval_step, on_start_page, run_probe
+from harness import CLIENT, PROBE, Display, Home, eval_step, on_start_page, run_probe
 
 DESKTOP_USER_AGENT = ("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
                       "(KHTML, like Gecko) Chrome/124.0 Safari/537.36 Edg/124.0 LumivaneDesktop/5.3.7")
@@ -16,6 +19,19 @@ READ_KEY = [
     eval_step("return await window.lumivaneInvoke('plugin:app|name', {});", "app_name"),
     eval_step("return window.seenKey;", "key", world="lumivane-bridge"),
 ]
+
+
+def child_processes(pid):
+    """The ids of the processes whose parent is `pid`."""
+    children = []
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            fields = stat.read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[1] == str(pid):
+            children.append(int(stat.parent.name))
+    return children
 
 
 class StartUp(unittest.TestCase):
@@ -70,6 +86,72 @@ class StartUp(unittest.TestCase):
         results = self.start(None, [*on_start_page(), eval_step("return location.search;", "q"),
                                     {"do": "exit"}])
         self.assertEqual(results["q"], "?lang=en")
+
+    def test_the_process_keeps_the_program_name(self):
+        home = Home(None)
+        self.addCleanup(home.cleanup)
+        with Display() as display:
+            client = subprocess.Popen([str(CLIENT)], env=home.env(display),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                # Once the client has started a process of its own (WebKit's),
+                # its own start-up (main thread naming included) is long over.
+                deadline = time.monotonic() + 60
+                children = []
+                while not children and time.monotonic() < deadline:
+                    self.assertIsNone(client.poll(), "the client ended")
+                    time.sleep(0.05)
+                    children = child_processes(client.pid)
+                self.assertTrue(children, "no child process within 60 s")
+                name = Path(f"/proc/{client.pid}/comm").read_text().strip()
+            finally:
+                client.terminate()
+                client.wait()
+        self.assertEqual(name, CLIENT.name)
+
+    def test_a_restarted_client_keeps_the_program_name(self):
+        home = Home(None)
+        self.addCleanup(home.cleanup)
+        work = home.path / "restart"
+        work.mkdir()
+        plan_path, out_path = work / "plan.json", work / "out.json"
+
+        def plan(ready, go, last):
+            return [*on_start_page(), {"do": "write_file", "path": str(ready), "text": "1"},
+                    {"do": "wait_file", "path": str(go)}, last]
+
+        # The first run restarts the client; the restarted one, reading the
+        # plan again, waits and then exits.
+        restart = eval_step("window.lumivaneInvoke('plugin:process|restart', {}); return 1;",
+                            "restarting")
+        plan_path.write_text(json.dumps(plan(work / "ready1", work / "go1", restart)))
+        with Display() as display:
+            env = home.env(display)
+            env.update({"LUMIVANE_PROBE_PLAN": str(plan_path), "LUMIVANE_PROBE_OUT": str(out_path)})
+            client = subprocess.Popen([str(PROBE)], env=env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+            try:
+                self.wait_for(work / "ready1", client)
+                first = Path(f"/proc/{client.pid}/comm").read_text().strip()
+                plan_path.write_text(json.dumps(plan(work / "ready2", work / "go2", {"do": "exit"})))
+                (work / "go1").write_text("")
+                self.wait_for(work / "ready2", client)
+                restarted = Path(f"/proc/{client.pid}/comm").read_text().strip()
+                (work / "go2").write_text("")
+                self.assertEqual(client.wait(timeout=60), 0)
+            finally:
+                if client.poll() is None:
+                    client.kill()
+                    client.wait()
+        self.assertEqual(first, PROBE.name)
+        self.assertEqual(restarted, PROBE.name)
+
+    def wait_for(self, path, client):
+        deadline = time.monotonic() + 60
+        while not path.exists():
+            self.assertIsNone(client.poll(), "the client ended")
+            self.assertLess(time.monotonic(), deadline, f"no {path.name} within 60 s")
+            time.sleep(0.05)
 
     def test_without_a_display_the_build_fails_with_its_message(self):
         home = Home(None)

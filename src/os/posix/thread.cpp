@@ -49,4 +49,6 @@ void name_current_thread(std::string_view name) {
   pthread_setname_np(pthread_self(), shortened.c_str());
 }
 
+void name_main_thread(std::string_view) {}
+
 }  // namespace lumivane::os

@@ -61,6 +61,10 @@ Result<InstallerFile> InstallerFile::write(const std::filesystem::path& parent,
       if (errno == EINTR) continue;
       return write_error("write", errno);
     }
+    // A write that makes no progress would make none the next time either.
+    if (n == 0) {
+      return make_error("Could not write the installer (write): failed to write whole buffer");
+    }
     written += static_cast<std::size_t>(n);
   }
   if (fd.close() != 0) return write_error("close", errno);

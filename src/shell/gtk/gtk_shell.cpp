@@ -3,18 +3,20 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
-#include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "os/process_arguments.hpp"
 #include "shell/app_builder.hpp"
+#include "shell/bridge_message.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/builtin_origin.hpp"
 #include "shell/embedded_protocol.hpp"
@@ -22,6 +24,7 @@
 #include "shell/gtk/gtk_print_view.hpp"
 #include "shell/gtk/guard_marker.hpp"
 #include "shell/gtk/main_document_guard.hpp"
+#include "shell/thread_check.hpp"
 
 namespace lumivane::shell::gtk {
 namespace {
@@ -53,17 +56,62 @@ void evaluate(WebKitWebView* webview, const std::string& script) {
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-// A page's pending reply, released on the main thread.
-struct PendingReply {
-  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
+// Queues `task` for the main loop, after everything queued before it. One
+// mechanism only, at one priority, so tasks keep their order. Once the loop
+// has ended a queued task is never run nor released: the process ends first.
+void post_to_main_loop(std::function<void()> task) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// A page call's reply handle: the script message's reply and the JavaScript
+// context its answer is made in. Both are WebKit's, so the handle is made,
+// answered and released on the main thread only.
+class ReplyHandle {
+ public:
+  ReplyHandle(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ReplyHandle(const ReplyHandle&) = delete;
+  ReplyHandle& operator=(const ReplyHandle&) = delete;
+  ~ReplyHandle() {
+    expect_owner_thread(owner_, "a page call's reply handle");
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
   }
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+
+  void answer(bool ok, const std::string& body) {
+    if (ok) {
+      JSCValue* result = jsc_value_new_string(context_, body.c_str());
+      webkit_script_message_reply_return_value(reply_, result);
+      g_object_unref(result);
+    } else {
+      webkit_script_message_reply_return_error_message(reply_, body.c_str());
+    }
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::thread::id owner_ = std::this_thread::get_id();
 };
+
+// The answer to a page call, from any thread. The handle moves into the task
+// posted to the main loop, so that the answering thread keeps no share of it:
+// it is answered and released on the main thread, whichever thread answers.
+Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+  auto handle = std::make_shared<ReplyHandle>(reply, context);
+  return Reply([handle](bool ok, std::string body) mutable {
+    post_to_main_loop(
+        [handle = std::move(handle), ok, body = std::move(body)] { handle->answer(ok, body); });
+  });
+}
 
 std::string builtin_url(const std::string& path) {
   std::string url(kBuiltinOrigin);
@@ -181,15 +229,7 @@ class GtkShell final : public Shell {
   }
 
   bool post_to_main_impl(std::function<void()> task) override {
-    // One mechanism only, at one priority, so tasks keep their order.
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(task)),
-        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    post_to_main_loop(std::move(task));
     return true;
   }
 
@@ -203,19 +243,21 @@ class GtkShell final : public Shell {
   void quit_loop_impl() override { gtk_main_quit(); }
 
   [[noreturn]] void restart_impl() override {
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    for (std::size_t start = 0; start < all.size();) {
-      auto end = all.find('\0', start);
-      if (end == std::string::npos) end = all.size();
-      args.emplace_back(all.substr(start, end - start));
-      start = end + 1;
-    }
+    // The same program again, under the name it was started by, with the
+    // arguments it was started with.
+    std::vector<std::string> args{program_invocation_name};
+    for (auto& arg : os::process_arguments()) args.push_back(std::move(arg));
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
+    // Started through its own path, the program keeps its name: the system
+    // names a process after the file it was started from, and started as
+    // /proc/self/exe it would be "exe". That link serves when the path no
+    // longer leads to the program's file.
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) execv(path.c_str(), argv.data());
     execv("/proc/self/exe", argv.data());
     _exit(1);
   }
@@ -387,54 +429,20 @@ class GtkShell final : public Shell {
                                     WebKitScriptMessageReply* reply, gpointer data) {
     auto* native = static_cast<NativeWindow*>(data);
     GtkShell* self = native->shell;
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-    std::weak_ptr<Shell> weak = self->weak_from_this();
-    Reply answer([weak, pending](bool ok, std::string body) {
-      auto shell = weak.lock();
-      if (!shell) return;
-      (void)shell->run_on_main([pending, ok, body = std::move(body)] {
-        if (ok) {
-          JSCValue* result = jsc_value_new_string(pending->context, body.c_str());
-          webkit_script_message_reply_return_value(pending->reply, result);
-          g_object_unref(result);
-        } else {
-          webkit_script_message_reply_return_error_message(pending->reply, body.c_str());
-        }
-      });
-    });
-
-    nlohmann::json message;
-    if (jsc_value_is_string(value)) {
-      char* text = jsc_value_to_string(value);
-      message = nlohmann::json::parse(text, nullptr, false);
-      g_free(text);
-    }
-    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-      answer.reject("malformed command message");
+    Reply answer = make_reply(reply, jsc_value_get_context(value));
+    if (!jsc_value_is_string(value)) {
+      answer.reject(std::string(kMalformedMessage));
       return TRUE;
     }
-    // A key that is not a text is no key: the call is refused, not read.
-    std::string key;
-    if (auto found = message.find("key"); found != message.end() && found->is_string()) {
-      key = found->get<std::string>();
+    char* text = jsc_value_to_string(value);
+    auto message = parse_bridge_message(text);
+    g_free(text);
+    if (!message) {
+      answer.reject(message.take_error().text);
+      return TRUE;
     }
-    std::string command = message["cmd"].get<std::string>();
-    CallArgs args = nlohmann::json::object();
-    if (auto bytes = message.find("bytes"); bytes != message.end() && bytes->is_array()) {
-      std::vector<std::uint8_t> raw;
-      for (const auto& b : *bytes) {
-        if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) {
-          answer.reject("malformed command message");
-          return TRUE;
-        }
-        raw.push_back(b.get<std::uint8_t>());
-      }
-      args = std::move(raw);
-    } else if (auto found = message.find("args"); found != message.end()) {
-      args = *found;
-    }
-    self->on_page_message(native->label, key, std::move(command), std::move(args),
-                          std::move(answer));
+    self->on_page_message(native->label, message->key, std::move(message->command),
+                          std::move(message->args), std::move(answer));
     return TRUE;
   }
 
