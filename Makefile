@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := $(if $(CI),-DLUMIVANE_WERROR=ON,)
 
-.PHONY: deps build run test test-unit test-asan test-win bench clean
+.PHONY: deps build run test test-unit test-asan test-tsan test-win bench clean
 
 deps:
 	./scripts/install-deps
@@ -18,12 +18,20 @@ run: build
 test: build
 	ctest --test-dir build --output-on-failure -j 4
 	$(MAKE) test-asan
+	$(MAKE) test-tsan
 	$(MAKE) test-win
 
 test-asan: deps
 	cmake --preset asan $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS) --target lumivane_tests
 	ctest --test-dir build-asan --output-on-failure -L unit -j $(JOBS)
+
+# The unit and flow tests under ThreadSanitizer: channels, the shell's
+# hand-over to the main thread, replies and print jobs cross threads.
+test-tsan: deps
+	cmake --preset tsan $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target lumivane_tests
+	ctest --test-dir build-tsan --output-on-failure -L unit -j $(JOBS)
 
 test-win: deps
 	./scripts/test-win
@@ -32,4 +40,4 @@ bench: build
 	./bench/run-all
 
 clean:
-	rm -rf build build-asan build-win
+	rm -rf build build-asan build-tsan build-win
