@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := $(if $(CI),-DLUMIVANE_WERROR=ON,)
 
-.PHONY: deps build run test test-unit test-asan test-tsan test-win bench clean
+.PHONY: deps build run test test-unit test-asan test-tsan test-win format-check bench clean
 
 deps:
 	./scripts/install-deps
@@ -16,6 +16,7 @@ run: build
 	./scripts/run-client
 
 test: build
+	$(MAKE) format-check
 	ctest --test-dir build --output-on-failure -j 4
 	$(MAKE) test-asan
 	$(MAKE) test-tsan
@@ -35,6 +36,9 @@ test-tsan: deps
 
 test-win: deps
 	./scripts/test-win
+
+format-check: deps
+	./scripts/format-check
 
 bench: build
 	./bench/run-all
