@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := $(if $(CI),-DLUMIVANE_WERROR=ON,)
 
-.PHONY: deps build run test test-unit test-asan test-win bench clean
+.PHONY: deps build run test test-unit test-asan test-tsan test-win format-check bench clean
 
 deps:
 	./scripts/install-deps
@@ -16,8 +16,10 @@ run: build
 	./scripts/run-client
 
 test: build
+	$(MAKE) format-check
 	ctest --test-dir build --output-on-failure -j 4
 	$(MAKE) test-asan
+	$(MAKE) test-tsan
 	$(MAKE) test-win
 
 test-asan: deps
@@ -25,11 +27,21 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS) --target lumivane_tests
 	ctest --test-dir build-asan --output-on-failure -L unit -j $(JOBS)
 
+# The unit and flow tests under ThreadSanitizer: channels, the shell's
+# hand-over to the main thread, replies and print jobs cross threads.
+test-tsan: deps
+	cmake --preset tsan $(CMAKE_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target lumivane_tests
+	ctest --test-dir build-tsan --output-on-failure -L unit -j $(JOBS)
+
 test-win: deps
 	./scripts/test-win
+
+format-check: deps
+	./scripts/format-check
 
 bench: build
 	./bench/run-all
 
 clean:
-	rm -rf build build-asan build-win
+	rm -rf build build-asan build-tsan build-win

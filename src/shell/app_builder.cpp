@@ -18,8 +18,8 @@ AppBuilder& AppBuilder::service(std::unique_ptr<Service> service) {
   return *this;
 }
 
-AppBuilder& AppBuilder::setup(SetupCallback setup) {
-  parts_.setup = setup;
+AppBuilder& AppBuilder::setup(SetupCallback step) {
+  parts_.setup = step;
   return *this;
 }
 

@@ -18,7 +18,7 @@ class AppBuilder {
 
   AppBuilder& command_handler(CommandHandler handler);
   AppBuilder& service(std::unique_ptr<Service> service);
-  AppBuilder& setup(SetupCallback setup);
+  AppBuilder& setup(SetupCallback step);
 
   // Creates the event loop on the calling (main) thread and initialises the
   // services; an error carries a debug text.
