@@ -3,7 +3,8 @@
 import json
 import unittest
 
-from harness import HOLD_PAGE, OUTPUT, Display, Home, eval_step, run_probe, test_client, wait_load
+from harness import (OUTPUT, Display, Home, eval_step, on_start_page, run_probe, test_client,
+                     wait_load)
 from local_feed import Feed, TestClient
 
 HEADLINES = {
@@ -51,11 +52,10 @@ class StartPageLanguages(unittest.TestCase):
                 shot = OUTPUT / f"start-page-{code}.png"
                 with Display() as display:
                     exit_code, results, stderr = run_probe(display, home, [
-                        wait_load("index.html"),
+                        # Hold the page first: the update flow's "ready"
+                        # would hand it over within a second here.
+                        *on_start_page(),
                         eval_step(READ_PAGE, "page"),
-                        # Hold the page for its picture: the update flow's
-                        # "ready" would hand it over within a second here.
-                        eval_step(HOLD_PAGE, "held"),
                         eval_step(ANIMATIONS_DONE, "animated"),
                         {"do": "snapshot", "path": str(shot)},
                         {"do": "exit"},
