@@ -108,8 +108,8 @@ def run_probe(display, home, plan, timeout=90, extra_env=None, program=None):
     env["LUMIVANE_PROBE_OUT"] = str(out_path)
     if extra_env:
         env.update(extra_env)
-    process = subprocess.Popen([str(program or test_client().probe)], env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, text=True)
+    process = subprocess.Popen([str(program or test_client().probe)], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         _, stderr = process.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
