@@ -19,10 +19,11 @@ set(LUMIVANE_SENTRY_SDK_INTEGRITY
   "sha384-WK4u/k5/i9LJOFbHddPdJrPe5UrCQ4i/jJrBOX0aLrxKgOdkS1JFTzS4r5e3sqMA"
   CACHE STRING "Subresource Integrity value of the error-reporting SDK bundle; empty loads no SDK")
 # For test builds only: the update feed's certificate is checked against this
-# CA file alone instead of the system's store, and its host name is resolved by
-# the "host:port:address" entry below instead of DNS. Both are empty in a
-# release build.
+# CA file alone instead of the system's store, and every request of the updater
+# goes to the Unix socket of this name in the user's temporary folder instead of
+# the network, so that each test run serves its own feed without a port. Both
+# are empty in a release build.
 set(LUMIVANE_UPDATER_CA_FILE "" CACHE STRING
   "Test builds: trust only this CA file for the update feed (empty: the system's store)")
-set(LUMIVANE_UPDATER_RESOLVE "" CACHE STRING
-  "Test builds: host:port:address for the update feed's host (empty: DNS)")
+set(LUMIVANE_UPDATER_SOCKET "" CACHE STRING
+  "Test builds: name of a Unix socket in the temporary folder that serves the updater's requests (empty: the network)")

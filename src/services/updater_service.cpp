@@ -7,6 +7,7 @@
 
 #include "deployment.hpp"
 #include "os/process_arguments.hpp"
+#include "os/temp_dir.hpp"
 #include "shell/not_offered.hpp"
 #include "shell/shell.hpp"
 
@@ -19,8 +20,8 @@ UpdaterHooks deployment_hooks() {
   if (const std::string_view ca_file = deployment::kUpdaterCaFile; !ca_file.empty()) {
     hooks.ca_file = std::filesystem::path(ca_file);
   }
-  if (const std::string_view resolve = deployment::kUpdaterResolve; !resolve.empty()) {
-    hooks.resolve.emplace_back(resolve);
+  if (const std::string_view socket = deployment::kUpdaterSocket; !socket.empty()) {
+    hooks.unix_socket = os::temp_dir() / socket;
   }
   return hooks;
 }

@@ -1,19 +1,33 @@
 """Runs the real client (with its test probe) under a private Xvfb display,
-with HOME and the XDG folders in a temporary folder."""
+with HOME and the XDG folders in a temporary folder.
 
+The probe that runs is the client built for tests (local_feed.TestClient):
+its update check goes to a socket in its own temporary folder, where a test
+serves a feed or nothing, and its web domain is a reserved name that never
+resolves, so that no test meets a host of the product, whatever the network."""
+
+import functools
 import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
-import time
 from pathlib import Path
 
 BUILD = Path(os.environ.get("LUMIVANE_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
 SOURCE = Path(os.environ.get("LUMIVANE_SOURCE_DIR", Path(__file__).resolve().parents[2]))
-PROBE = BUILD / "tests" / "e2e" / "lumivane_probe"
 CLIENT = BUILD / "lumivane"
 OUTPUT = BUILD / "test-output"
+
+sys.path.insert(0, str(SOURCE / "tests" / "fixtures" / "update"))
+from local_feed import TestClient  # noqa: E402
+
+
+@functools.cache
+def test_client():
+    """The client built for tests, built (or found up to date) once per run."""
+    return TestClient(SOURCE, BUILD).prepare()
 
 LANGUAGE_HIVE = """Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Lumivane\\Desktop]\r\n"Language"="{value}"\r\n"""
 
@@ -94,8 +108,8 @@ def run_probe(display, home, plan, timeout=90, extra_env=None, program=None):
     env["LUMIVANE_PROBE_OUT"] = str(out_path)
     if extra_env:
         env.update(extra_env)
-    process = subprocess.Popen([str(program or PROBE)], env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, text=True)
+    process = subprocess.Popen([str(program or test_client().probe)], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         _, stderr = process.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -118,7 +132,7 @@ def wait_load(url, timeout_ms=30000, window="Lumivane"):
 
 # Keeps the start page where it is for a test that works on it: its pending
 # timers (the hand-off to the sign-in page among them) are cancelled and later
-# update reports go nowhere. Without a reachable feed the update flow reports
+# update reports go nowhere. With no feed on its socket the update flow reports
 # "ready" at once, and the page would move on within a second.
 HOLD_PAGE = """
 window.lumivaneUpdateState = () => {};

@@ -149,6 +149,16 @@ gboolean tick(gpointer) {
         {"monitor_height", monitor.height},
         {"title", gtk_window_get_title(window)}};
     next_step();
+  } else if (action == "wait_resized") {
+    // Waits until the window's size differs from the one saved earlier by a
+    // "window" step under `from`.
+    if (!window) return G_SOURCE_CONTINUE;
+    const auto& before = probe.results[step.value("from", std::string("window"))];
+    int w = 0, h = 0;
+    gtk_window_get_size(window, &w, &h);
+    if (before.is_object() && (w != before.value("width", 0) || h != before.value("height", 0))) {
+      next_step();
+    }
   } else if (action == "load") {
     if (!webview) return G_SOURCE_CONTINUE;
     webkit_web_view_load_uri(webview, step["url"].get<std::string>().c_str());

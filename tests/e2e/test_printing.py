@@ -229,7 +229,9 @@ class Printing(unittest.TestCase):
                      "<script>setTimeout(() => location.reload(), 200);</script>")
         results = self.run_client([
             eval_step(print_call(reloading, "again", False), "print"),
-            {"do": "sleep", "ms": 3000},
+            # A second call waits out its own settle, which began after every
+            # later load's: when it is answered, those jobs have had their turn.
+            eval_step(print_call(document("After the reloads"), "again", False), "after"),
         ], server.socket)
         self.assertEqual(results["print"], {"ok": None})
         self.assertTrue(server.wait_until_idle(), server.lpstat("-W", "all", "-o"))

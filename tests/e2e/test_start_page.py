@@ -1,8 +1,11 @@
 """The start page in the real client, in each language of the hive file."""
 
+import json
 import unittest
 
-from harness import HOLD_PAGE, OUTPUT, Display, Home, eval_step, run_probe, wait_load
+from harness import (OUTPUT, Display, Home, eval_step, on_start_page, run_probe, test_client,
+                     wait_load)
+from local_feed import Feed, TestClient
 
 HEADLINES = {
     "en": "Beautiful business starts here.",
@@ -10,6 +13,14 @@ HEADLINES = {
     "es": "Una gran gestión empieza aquí.",
     "pt": "Beleza bem gerida começa aqui.",
 }
+
+# Waits until the page's reveal and rise animations have ended and a frame
+# has been drawn after them.
+ANIMATIONS_DONE = """
+await Promise.all(document.getAnimations().map(a => a.finished));
+await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+return document.getAnimations().length;
+"""
 
 # Waits for the photograph to be decoded, then reports what the page shows.
 READ_PAGE = """
@@ -41,12 +52,11 @@ class StartPageLanguages(unittest.TestCase):
                 shot = OUTPUT / f"start-page-{code}.png"
                 with Display() as display:
                     exit_code, results, stderr = run_probe(display, home, [
-                        wait_load("index.html"),
+                        # Hold the page first: the update flow's "ready"
+                        # would hand it over within a second here.
+                        *on_start_page(),
                         eval_step(READ_PAGE, "page"),
-                        # Hold the page for its picture: the update flow's
-                        # "ready" would hand it over within a second here.
-                        eval_step(HOLD_PAGE, "held"),
-                        {"do": "sleep", "ms": 1200},  # the reveal and rise animations
+                        eval_step(ANIMATIONS_DONE, "animated"),
                         {"do": "snapshot", "path": str(shot)},
                         {"do": "exit"},
                     ])
@@ -77,24 +87,34 @@ return {at: performance.now(), percent: document.getElementById('percent').textC
 
 class UpdateAnswer(unittest.TestCase):
     def test_the_update_flows_answer_reaches_the_page_and_it_hands_over(self):
-        # The feed cannot be reached here, so the update flow answers "ready" at
-        # once, possibly before the page has loaded: the answer must still reach
-        # the page, well before the page's own 20 s fallback would move it on.
-        home = Home("1033")
-        self.addCleanup(home.cleanup)
-        with Display() as display:
-            exit_code, results, stderr = run_probe(display, home, [
-                wait_load("index.html"),
-                eval_step(READY_SEEN, "ready"),
-                # The sign-in page cannot load here: the web view's address is
-                # what shows the hand-off.
-                wait_load("https://www.lumivane.com/auth?lang=en&mode=login", timeout_ms=60000),
-                {"do": "exit"},
-            ])
-        self.assertEqual(exit_code, 0, stderr)
-        self.assertEqual(results["ready"]["percent"], "100%")
-        self.assertLess(results["ready"]["at"], 20000)
-        self.assertNotIn("timed_out_step", results)
+        # With no feed, or a feed that offers the running version, the update
+        # flow answers "ready" at once, possibly before the page has loaded:
+        # the answer must still reach the page, well before the page's own
+        # 20 s fallback would move it on.
+        for feed in ("none", "current version"):
+            with self.subTest(feed=feed):
+                home = Home("1033")
+                self.addCleanup(home.cleanup)
+                if feed != "none":
+                    served = Feed(test_client(), home.path, home.path).__enter__()
+                    self.addCleanup(served.__exit__, None, None, None)
+                    served.set_routes({"/latest.json": {"body": json.dumps(
+                        served.offer("5.3.7", "/lumivane-5.3.7.sh", "unused"))}})
+                with Display() as display:
+                    exit_code, results, stderr = run_probe(display, home, [
+                        wait_load("index.html"),
+                        eval_step(READY_SEEN, "ready"),
+                        # The sign-in page's host never resolves: the web
+                        # view's address is what shows the hand-off.
+                        wait_load(TestClient.sign_in_url, timeout_ms=60000),
+                        {"do": "exit"},
+                    ])
+                self.assertEqual(exit_code, 0, stderr)
+                self.assertEqual(results["ready"]["percent"], "100%")
+                self.assertLess(results["ready"]["at"], 20000)
+                self.assertNotIn("timed_out_step", results)
+                if feed != "none":
+                    self.assertEqual([r["path"] for r in served.requests()], ["/latest.json"])
 
 
 if __name__ == "__main__":

@@ -53,7 +53,7 @@ class StartUp(unittest.TestCase):
                     eval_step("return navigator.userAgent;", "agent"),
                     eval_step("return document.title;", "title"),
                     {"do": "window", "resize": [600, 400]},
-                    {"do": "sleep", "ms": 500},
+                    {"do": "wait_resized", "from": "opened", "timeout_ms": 30000},
                     {"do": "window", "save": "shrunk"},
                     *READ_KEY,
                     {"do": "exit"},

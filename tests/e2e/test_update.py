@@ -4,21 +4,21 @@ mode with the client's own arguments, and the client ends with 0. A tampered
 installer starts nothing, and the start page goes on to the sign-in page.
 
 The client under test is a second build with the feed's address, the test's
-release key and CA (tests/fixtures/update/local_feed.py)."""
+release key and CA (tests/fixtures/update/local_feed.py); the feed listens on
+the socket in the client's temporary folder."""
 
 import json
 import os
 import select
 import stat
-import sys
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import BUILD, SOURCE, Display, Home, eval_step, run_probe, wait_load
+from harness import Display, Home, eval_step, run_probe, test_client, wait_load
+from local_feed import Feed, TestClient
 
-sys.path.insert(0, str(SOURCE / "tests" / "fixtures" / "update"))
-from local_feed import Feed, TestClient  # noqa: E402
+SIGN_IN = TestClient.sign_in_url
 
 # What the start page shows: status text, percentage and bar width.
 SAMPLE = ("const el = id => document.getElementById(id);"
@@ -27,7 +27,6 @@ SAMPLE = ("const el = id => document.getElementById(id);"
 
 DOWNLOADING = "Installing the latest version"
 READY = "Everything is ready"
-SIGN_IN = "https://www.lumivane.com/auth?lang=en&mode=login"
 
 
 def page_ready(path):
@@ -63,13 +62,13 @@ exit 0
 class Update(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.client = TestClient(SOURCE, BUILD).prepare()
+        cls.client = test_client()
 
     def setUp(self):
         self.home = Home(None)
         self.addCleanup(self.home.cleanup)
         self.work = Path(tempfile.mkdtemp(prefix="feed-", dir=self.home.path))
-        self.feed = Feed(self.client, self.work).__enter__()
+        self.feed = Feed(self.client, self.work, self.home.path).__enter__()
         self.addCleanup(self.feed.__exit__, None, None, None)
         self.page_ready = self.work / "page-ready"
         self.record = self.work / "record"

@@ -175,8 +175,8 @@ TEST_F(UpdateFlow, AFeedThatOffersNothingEndsInReadyWithoutADownload) {
   no_signature["platforms"]["linux-x86_64"].erase("signature");
   json other_platform_only = feed_->manifest("5.4.0", "c2ln");
   other_platform_only["platforms"].erase("linux-x86_64");
-  const std::string unreachable =
-      "https://127.0.0.1:" + std::to_string(updater_testing::closed_port()) + "/latest.json";
+  const updater_testing::RefusingPort refusing;
+  const std::string unreachable = refusing.url("/latest.json");
 
   struct Case {
     const char* name;

@@ -1,8 +1,6 @@
 // The self-updater's check against a real HTTPS feed on 127.0.0.1.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <memory>
 
@@ -134,19 +132,9 @@ TEST_F(UpdaterCheck, BadFeedsAreErrors) {
 }
 
 TEST_F(UpdaterCheck, UnreachableFeedIsAnError) {
-  // A port that was free a moment ago: nothing listens there.
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const int port = ntohs(address.sin_port);
-  close(probe);
-
+  const updater_testing::RefusingPort refusing;
   UpdaterSettings settings = feed_->settings();
-  settings.endpoint = "https://127.0.0.1:" + std::to_string(port) + "/latest.json";
+  settings.endpoint = refusing.url("/latest.json");
   auto update = make_updater(settings, feed_->hooks())->check();
   ASSERT_FALSE(update.ok());
   EXPECT_EQ(update.error().text.rfind("Update check failed: Request failed: ", 0), 0u)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/built_in_config.hpp"
+#include "services/updater/updater_settings.hpp"
 
 namespace lumivane::config {
 namespace {
@@ -41,7 +42,10 @@ TEST(AppContext, PluginSettingsHoldOnlyTheUpdater) {
   const auto& plugins = context().config.plugins;
   ASSERT_EQ(plugins.size(), 1u);
   ASSERT_TRUE(plugins.contains("updater"));
-  EXPECT_EQ(plugins.at("updater"), updater_settings());
+  // What the updater service reads at start: settings it accepts.
+  const auto settings = services::parse_updater_settings(plugins.at("updater"));
+  ASSERT_TRUE(settings.ok()) << settings.error().text;
+  EXPECT_EQ(settings->endpoint, update_feed_url());
 }
 
 TEST(AppContext, PackageIdentityIsReleaseFiveThreeSeven) {

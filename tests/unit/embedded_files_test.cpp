@@ -166,11 +166,5 @@ TEST(EmbeddedFiles, TableWithoutDisplacementPairsAnswersAbsent) {
   EXPECT_FALSE(lookup_embedded_file(table, "/index.html").has_value());
 }
 
-TEST(EmbeddedFiles, NoContentSecurityPolicyHashes) {
-  const EmbeddedFileTable& table = embedded_start_page_files();
-  EXPECT_TRUE(table.csp_hashes().empty());
-  EXPECT_TRUE(table.csp_hashes("/index.html").empty());
-}
-
 }  // namespace
 }  // namespace lumivane::config

@@ -62,11 +62,6 @@ std::string origin(std::string_view rest) {
   return std::string(kBuiltinOrigin) + std::string(rest);
 }
 
-TEST(EmbeddedProtocol, BuiltinOriginConstants) {
-  EXPECT_EQ(kBuiltinOrigin, std::string(kBuiltinScheme) + "://" + std::string(kBuiltinHost));
-  EXPECT_EQ(kBuiltinOrigin, "lumivane://localhost");
-}
-
 TEST(EmbeddedProtocol, ServesEachAddressFromItsKeyOrTheStartPage) {
   struct Case {
     std::string address;

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/access_rules.hpp"
@@ -122,18 +123,85 @@ TEST(PermissionManifests, DefaultPermissions) {
       EXPECT_EQ(manifest.permissions.count(member), 1u) << member;
     }
   }
-  const std::vector<std::string> core = {
-      "core:path:default",      "core:event:default", "core:window:default",
-      "core:webview:default",   "core:app:default",   "core:image:default",
-      "core:resources:default", "core:menu:default",  "core:tray:default"};
-  EXPECT_EQ(manifests.at("core").default_permission->members, core);
-  // Stored order, not map order.
-  EXPECT_EQ(manifests.at("updater").default_permission->members,
-            (std::vector<std::string>{"allow-check", "allow-download", "allow-install",
-                                      "allow-download-and-install"}));
-  EXPECT_EQ(manifests.at("opener").default_permission->members,
-            (std::vector<std::string>{"allow-open-url", "allow-reveal-item-in-dir",
-                                      "allow-default-urls"}));
+}
+
+// Every default permission's members, in their stored order (not map order),
+// as the product's permission vocabulary lists them.
+TEST(PermissionManifests, DefaultMembersInTheirStoredOrder) {
+  std::string version_suffix(kShellVersionCommand);
+  for (char& c : version_suffix) c = c == '_' ? '-' : c;
+  const std::string kShellVersionAllow = "allow-" + version_suffix;
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+      {"core",
+       {"core:path:default", "core:event:default", "core:window:default", "core:webview:default",
+        "core:app:default", "core:image:default", "core:resources:default", "core:menu:default",
+        "core:tray:default"}},
+      {"core:app",
+       {"allow-version", "allow-name", kShellVersionAllow, "allow-identifier", "allow-bundle-type",
+        "allow-register-listener", "allow-remove-listener", "allow-supports-multiple-windows"}},
+      {"core:event", {"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"}},
+      {"core:image",
+       {"allow-new", "allow-from-bytes", "allow-from-path", "allow-rgba", "allow-size"}},
+      {"core:menu",
+       {"allow-new",
+        "allow-append",
+        "allow-prepend",
+        "allow-insert",
+        "allow-remove",
+        "allow-remove-at",
+        "allow-items",
+        "allow-get",
+        "allow-popup",
+        "allow-create-default",
+        "allow-set-as-app-menu",
+        "allow-set-as-window-menu",
+        "allow-text",
+        "allow-set-text",
+        "allow-is-enabled",
+        "allow-set-enabled",
+        "allow-set-accelerator",
+        "allow-set-as-windows-menu-for-nsapp",
+        "allow-set-as-help-menu-for-nsapp",
+        "allow-is-checked",
+        "allow-set-checked",
+        "allow-set-icon"}},
+      {"core:path",
+       {"allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join",
+        "allow-dirname", "allow-extname", "allow-basename", "allow-is-absolute"}},
+      {"core:resources", {"allow-close"}},
+      {"core:tray",
+       {"allow-new", "allow-get-by-id", "allow-remove-by-id", "allow-set-icon", "allow-set-menu",
+        "allow-set-tooltip", "allow-set-title", "allow-set-visible", "allow-set-temp-dir-path",
+        "allow-set-icon-as-template", "allow-set-icon-with-as-template",
+        "allow-set-show-menu-on-left-click"}},
+      {"core:webview",
+       {"allow-get-all-webviews", "allow-webview-position", "allow-webview-size",
+        "allow-internal-toggle-devtools"}},
+      {"core:window", {"allow-get-all-windows",    "allow-scale-factor",
+                       "allow-inner-position",     "allow-outer-position",
+                       "allow-inner-size",         "allow-outer-size",
+                       "allow-is-fullscreen",      "allow-is-minimized",
+                       "allow-is-maximized",       "allow-is-focused",
+                       "allow-is-decorated",       "allow-is-resizable",
+                       "allow-is-maximizable",     "allow-is-minimizable",
+                       "allow-is-closable",        "allow-is-visible",
+                       "allow-is-enabled",         "allow-title",
+                       "allow-current-monitor",    "allow-primary-monitor",
+                       "allow-monitor-from-point", "allow-available-monitors",
+                       "allow-cursor-position",    "allow-theme",
+                       "allow-is-always-on-top",   "allow-activity-name",
+                       "allow-scene-identifier",   "allow-internal-toggle-maximize"}},
+      {"opener", {"allow-open-url", "allow-reveal-item-in-dir", "allow-default-urls"}},
+      {"process", {"allow-exit", "allow-restart"}},
+      {"updater", {"allow-check", "allow-download", "allow-install", "allow-download-and-install"}},
+  };
+  const auto manifests = build_permission_manifests();
+  ASSERT_EQ(manifests.size(), expected.size());
+  for (const auto& [plugin, members] : expected) {
+    SCOPED_TRACE(plugin);
+    ASSERT_EQ(manifests.count(plugin), 1u);
+    EXPECT_EQ(manifests.at(plugin).default_permission->members, members);
+  }
 }
 
 TEST(PermissionManifests, ShellVersionCommandSortsBetweenItsNeighbours) {

@@ -139,6 +139,10 @@ class Request {
       set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
     if (resolve_) set(CURLOPT_RESOLVE, resolve_.get());
+    if (options.unix_socket) {
+      unix_socket_ = options.unix_socket->string();
+      set(CURLOPT_UNIX_SOCKET_PATH, unix_socket_.c_str());
+    }
     set(CURLOPT_HEADERFUNCTION, &Transfer::on_header);
     set(CURLOPT_HEADERDATA, &transfer);
     set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
@@ -184,6 +188,7 @@ class Request {
   HeaderList headers_;
   HeaderList resolve_;
   std::string ca_file_;
+  std::string unix_socket_;
   char error_text_[CURL_ERROR_SIZE] = {};
   bool failed_ = false;
 };

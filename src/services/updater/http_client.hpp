@@ -23,6 +23,9 @@ struct HttpClientOptions {
   std::optional<std::filesystem::path> ca_file;
   // Host name overrides in libcurl's "host:port:address" form (tests).
   std::vector<std::string> resolve;
+  // Every connection goes to this Unix socket instead of the network (tests);
+  // the certificate is still checked against the address's host name.
+  std::optional<std::filesystem::path> unix_socket;
 };
 
 struct HttpResponse {

@@ -46,7 +46,7 @@ Updater::Updater(UpdaterSettings settings, Semver running_version,
       before_exit_(std::move(before_exit)),
       hooks_(std::move(hooks)),
       http_(HttpClientOptions{"Lumivane/" + to_string(running_version_), hooks_.ca_file,
-                              hooks_.resolve}) {}
+                              hooks_.resolve, hooks_.unix_socket}) {}
 
 Result<std::optional<Update>> Updater::check() const {
   auto response = http_.get(settings_.endpoint, "application/json", kMaxManifestBytes);

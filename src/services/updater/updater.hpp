@@ -44,9 +44,10 @@ using DownloadFinishCallback = std::function<void()>;
 
 // What tests replace; production leaves every member at its default.
 struct UpdaterHooks {
-  std::optional<std::filesystem::path> ca_file;   // trust only this CA
-  std::vector<std::string> resolve;               // "host:port:address"
-  std::optional<std::filesystem::path> temp_dir;  // default: the system's
+  std::optional<std::filesystem::path> ca_file;      // trust only this CA
+  std::vector<std::string> resolve;                  // "host:port:address"
+  std::optional<std::filesystem::path> unix_socket;  // every host behind this socket
+  std::optional<std::filesystem::path> temp_dir;     // default: the system's
   // Ends the process after the installer started; default: flush the standard
   // streams and end at once with the code (the shell's clean-up has already run).
   std::function<void(int code)> exit_process;
