@@ -22,7 +22,7 @@ constexpr char kContextThreadName[] = "app-context";
 
 }  // namespace
 
-void run_app() {
+void run_app(shell::ShellFactory make_shell) {
   shell::AppBuilder builder;
   builder.command_handler(&dispatch_command);
   builder.service(std::make_unique<services::Opener>());
@@ -43,7 +43,7 @@ void run_app() {
   config::AppContext context = std::move(slot->value());
   slot.reset();
 
-  auto app = builder.build(std::move(context));
+  auto app = builder.build(std::move(context), make_shell);
   if (!app) os::fatal_exit("error while running Lumivane: " + app.error().text);
   app->shell()->run(*app);
 }

@@ -23,11 +23,12 @@ shell::WindowOptions main_window_options(std::string start_address, const shell:
   options.centred = true;
   options.user_agent = std::string(DESKTOP_USER_AGENT);
   options.navigation_filter = NavigationFilter(app);
+  // Closing the main window ends the program.
+  options.quits_on_close = true;
   return options;
 }
 
-Result<void> setup_app(shell::App& app) {
-  const auto& handle = app.handle();
+Result<void> setup_app(const shell::AppHandle& handle) {
   auto code = read_language_code();
   auto window = handle.build_window(main_window_options(start_url(code), handle));
   if (!window) return window.take_error();

@@ -22,6 +22,6 @@ shell::WindowOptions main_window_options(std::string start_address, const shell:
 
 // Runs once at the event loop's first ready event: language, main window,
 // then the update task.
-Result<void> setup_app(shell::App& app);
+Result<void> setup_app(const shell::AppHandle& app);
 
 }  // namespace lumivane::app

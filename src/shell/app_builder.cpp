@@ -23,8 +23,8 @@ AppBuilder& AppBuilder::setup(SetupCallback step) {
   return *this;
 }
 
-Result<AppHandle> AppBuilder::build(config::AppContext context) {
-  auto shell = create_platform_shell(std::move(parts_), std::move(context));
+Result<AppHandle> AppBuilder::build(config::AppContext context, ShellFactory make_shell) {
+  auto shell = make_shell(std::move(parts_), std::move(context));
   if (!shell) return shell.take_error();
   auto initialized = shell.value()->initialize_services();
   if (!initialized) return initialized.take_error();

@@ -1,6 +1,7 @@
 #pragma once
 // Assembles the application: command handler, services in order, setup step;
-// then builds it on the platform's window shell.
+// then builds it on the window shell backend that the program's entry point
+// hands in (GTK + WebKitGTK in the client, the scripted shell in tests).
 
 #include <memory>
 #include <vector>
@@ -20,15 +21,12 @@ class AppBuilder {
   AppBuilder& service(std::unique_ptr<Service> service);
   AppBuilder& setup(SetupCallback step);
 
-  // Creates the event loop on the calling (main) thread and initialises the
-  // services; an error carries a debug text.
-  Result<AppHandle> build(config::AppContext context);
+  // Makes the backend on the calling (main) thread with the recorded parts and
+  // initialises the services; an error carries a debug text.
+  Result<AppHandle> build(config::AppContext context, ShellFactory make_shell);
 
  private:
   ShellParts parts_;
 };
-
-// The platform's window shell (GTK + WebKitGTK here), made on the main thread.
-Result<std::shared_ptr<Shell>> create_platform_shell(ShellParts parts, config::AppContext context);
 
 }  // namespace lumivane::shell

@@ -49,6 +49,7 @@ Result<Window> Shell::build_window(WindowOptions options) {
       auto& record = windows_.at(label);
       record.navigation_filter = options.navigation_filter;
       record.page_load_handler = options.page_load_handler;
+      record.quits_on_close = options.quits_on_close;
     }
     auto created = create_window_impl(options);
     if (!created) {
@@ -80,6 +81,7 @@ void Shell::create_on_main(WindowOptions options) {
     if (found == windows_.end()) return;
     found->second.navigation_filter = options.navigation_filter;
     found->second.page_load_handler = options.page_load_handler;
+    found->second.quits_on_close = options.quits_on_close;
   }
   auto created = create_window_impl(options);
   std::lock_guard lock(mutex_);
@@ -144,17 +146,15 @@ void Shell::destroy_window(std::string label) {
 
 void Shell::on_window_gone(const std::string& label) {
   WindowRecord gone;
-  bool last_created = false;
   {
     std::lock_guard lock(mutex_);
     auto found = windows_.find(label);
     if (found == windows_.end()) return;
     gone = std::move(found->second);
     windows_.erase(found);
-    last_created = label == "main";
   }
   // `gone` releases its handlers here, outside the lock.
-  if (last_created) quit_loop_impl();
+  if (gone.quits_on_close) quit_loop_impl();
 }
 
 Service* Shell::find_service(std::string_view name) const {
@@ -202,15 +202,12 @@ void Shell::restart() {
 void Shell::run(AppHandle handle) {
   main_thread_ = std::this_thread::get_id();
   auto self = shared_from_this();
-  (void)run_on_main([self, handle] {
-    App app(handle);
-    self->on_ready(app);
-  });
+  (void)run_on_main([self, handle] { self->on_ready(handle); });
   run_loop_impl();
   std::abort();  // run_loop_impl does not return
 }
 
-void Shell::on_ready(App& app) {
+void Shell::on_ready(const AppHandle& app) {
   if (setup_done_) return;
   setup_done_ = true;
   // The built-in files need no set-up; then the setup step, once.

@@ -25,14 +25,13 @@
 
 namespace lumivane::shell {
 
-class App;
 class AppHandle;
 
 // Offered every admitted application command (one without the "plugin:"
 // prefix); true when it took the call.
 using CommandHandler = bool (*)(PageCall call);
 // Runs once at the event loop's first ready event.
-using SetupCallback = Result<void> (*)(App& app);
+using SetupCallback = Result<void> (*)(const AppHandle& app);
 
 // What the application builder recorded, handed to the backend's build.
 struct ShellParts {
@@ -41,6 +40,12 @@ struct ShellParts {
   std::vector<std::unique_ptr<Service>> services;
   SetupCallback setup = nullptr;
 };
+
+class Shell;
+// Makes a window shell backend on the calling (main) thread; fails when the
+// platform cannot host one (no display, for instance).
+using ShellFactory = Result<std::shared_ptr<Shell>> (*)(ShellParts parts,
+                                                        config::AppContext context);
 
 inline constexpr std::string_view kSendToMainFailed = "failed to send message to the webview";
 
@@ -88,7 +93,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
   [[noreturn]] void run(AppHandle handle);
 
   // ---- Events from the backend, on the main thread ----
-  void on_ready(App& app);
+  void on_ready(const AppHandle& app);
   void on_page_load(const std::string& label, const std::string& address, PageLoadEvent event);
   // The address of the page that now owns the web view (its load committed).
   void on_committed(const std::string& label, const std::string& address);
@@ -122,6 +127,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
     PageLoadHandler page_load_handler;
     std::string committed_address;
     bool created = false;
+    bool quits_on_close = false;
   };
 
   void create_on_main(WindowOptions options);
@@ -178,15 +184,5 @@ S& AppHandle::service(std::string_view name) const {
   if (found == nullptr) missing_service(name);
   return *found;
 }
-
-// What the setup step receives.
-class App {
- public:
-  explicit App(AppHandle handle) : handle_(std::move(handle)) {}
-  const AppHandle& handle() const { return handle_; }
-
- private:
-  AppHandle handle_;
-};
 
 }  // namespace lumivane::shell

@@ -45,6 +45,9 @@ struct WindowOptions {
   std::optional<std::string> user_agent;
   NavigationFilter navigation_filter;
   PageLoadHandler page_load_handler;
+  // The event loop, and with it the program, ends when this window goes
+  // (closed by the user or destroyed).
+  bool quits_on_close = false;
 };
 
 }  // namespace lumivane::shell

@@ -18,6 +18,7 @@
 
 #include "app/run_app.hpp"
 #include "os/thread.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 
 namespace {
 
@@ -267,5 +268,5 @@ int main() {
     g_idle_add_full(G_PRIORITY_HIGH, watch_first_load, nullptr, nullptr);
     g_timeout_add(50, tick, nullptr);
   }
-  lumivane::app::run_app();
+  lumivane::app::run_app(&lumivane::shell::gtk::make_gtk_shell);
 }

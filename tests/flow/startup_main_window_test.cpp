@@ -26,10 +26,7 @@ std::string language_hive(const std::string& value) {
 // Runs the setup step on the shell's main thread, as the event loop does.
 Result<void> run_setup(ScriptedShell& shell) {
   Result<void> result = make_error("the setup step did not run");
-  shell.on_main_and_wait([&] {
-    shell::App app(shell.handle());
-    result = app::setup_app(app);
-  });
+  shell.on_main_and_wait([&] { result = app::setup_app(shell.handle()); });
   return result;
 }
 
@@ -70,6 +67,7 @@ TEST(StartupMainWindow, OneMainWindowOnTheStartPageInTheHiveLanguage) {
     EXPECT_EQ(main.min_inner_size->width, 1024);
     EXPECT_EQ(main.min_inner_size->height, 640);
     EXPECT_TRUE(main.centred);
+    EXPECT_TRUE(main.quits_on_close);
     EXPECT_TRUE(main.visible);
     EXPECT_EQ(main.user_agent,
               "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -97,7 +95,7 @@ TEST(StartupMainWindow, AFailedBuildIsReturnedAndStartsNoUpdateTask) {
   long handles_before = 0;
   long handles_after = 0;
   shell->on_main_and_wait([&] {
-    shell::App app(shell->handle());
+    const shell::AppHandle app = shell->handle();
     handles_before = shell.use_count();
     result = app::setup_app(app);
     handles_after = shell.use_count();
@@ -120,6 +118,24 @@ TEST(StartupMainWindow, AFailedBuildIsReturnedAndStartsNoUpdateTask) {
   auto retry = run_setup(*shell);
   EXPECT_TRUE(retry.ok()) << retry.error().text;
   EXPECT_EQ(shell->built_windows().size(), 1u);
+}
+
+TEST(StartupMainWindow, OnlyTheMainWindowEndsTheEventLoopWhenItGoes) {
+  ScopedUserHive hive;
+  hive.write(language_hive("1033"));
+  auto shell = startup_shell();
+  ASSERT_TRUE(run_setup(*shell).ok());
+  shell::WindowOptions other;
+  other.label = "print-1";
+  other.visible = false;
+  shell->on_main_and_wait([&] { ASSERT_TRUE(shell->handle().build_window(other).ok()); });
+
+  shell->on_main_and_wait([&] { shell->get_window("print-1")->destroy(); });
+  shell->on_main_and_wait([] {});
+  EXPECT_EQ(shell->loop_quits(), 0);
+  shell->on_main_and_wait([&] { shell->get_window("main")->destroy(); });
+  shell->on_main_and_wait([] {});
+  EXPECT_EQ(shell->loop_quits(), 1);
 }
 
 }  // namespace

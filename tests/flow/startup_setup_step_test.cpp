@@ -21,18 +21,15 @@ using testing_support::ScopedUserHive;
 
 // The event loop's ready event, on the shell's main thread.
 void fire_ready(ScriptedShell& shell) {
-  shell.on_main_and_wait([&] {
-    shell::App app(shell.handle());
-    shell.on_ready(app);
-  });
+  shell.on_main_and_wait([&] { shell.on_ready(shell.handle()); });
 }
 
 std::atomic<int> setup_calls{0};
 std::atomic<bool> setup_on_main_thread{false};
 
-Result<void> counting_setup(shell::App& app) {
+Result<void> counting_setup(const shell::AppHandle& app) {
   ++setup_calls;
-  setup_on_main_thread = app.handle().shell()->is_main_thread();
+  setup_on_main_thread = app.shell()->is_main_thread();
   return app::setup_app(app);
 }
 

@@ -83,6 +83,8 @@ class ScriptedShell final : public shell::Shell {
   std::vector<std::string> destroyed_windows() const;
   std::vector<std::string> live_windows() const;
   FakeWebView* webview(const std::string& label);
+  // How often the shell asked its event loop to end (main thread only).
+  int loop_quits() const { return loop_quits_; }
 
  protected:
   Result<void> create_window_impl(const shell::WindowOptions& options) override;
@@ -91,7 +93,7 @@ class ScriptedShell final : public shell::Shell {
   shell::NativeWebView* native_webview_impl(const std::string& label) override;
   bool post_to_main_impl(std::function<void()> task) override;
   [[noreturn]] void run_loop_impl() override;
-  void quit_loop_impl() override {}
+  void quit_loop_impl() override { ++loop_quits_; }
   [[noreturn]] void restart_impl() override;
 
  private:
@@ -108,6 +110,7 @@ class ScriptedShell final : public shell::Shell {
   std::vector<std::string> destroyed_;
   std::map<std::string, std::unique_ptr<FakeWebView>> webviews_;
   std::thread thread_;
+  int loop_quits_ = 0;
 };
 
 }  // namespace lumivane::testing

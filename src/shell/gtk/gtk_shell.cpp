@@ -22,6 +22,7 @@
 #include "shell/embedded_protocol.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_print_view.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/guard_marker.hpp"
 #include "shell/gtk/main_document_guard.hpp"
 #include "shell/thread_check.hpp"
@@ -450,16 +451,12 @@ class GtkShell final : public Shell {
 };
 
 }  // namespace
-}  // namespace lumivane::shell::gtk
 
-namespace lumivane::shell {
-
-Result<std::shared_ptr<Shell>> create_platform_shell(ShellParts parts, config::AppContext context) {
+Result<std::shared_ptr<Shell>> make_gtk_shell(ShellParts parts, config::AppContext context) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return make_error("failed to initialize GTK: no display could be opened");
   }
-  return std::shared_ptr<Shell>(
-      std::make_shared<gtk::GtkShell>(std::move(parts), std::move(context)));
+  return std::shared_ptr<Shell>(std::make_shared<GtkShell>(std::move(parts), std::move(context)));
 }
 
-}  // namespace lumivane::shell
+}  // namespace lumivane::shell::gtk
