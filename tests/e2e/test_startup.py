@@ -6,7 +6,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import CLIENT, PROBE, Display, Home, eval_step, on_start_page, run_probe
+from harness import CLIENT, Display, Home, eval_step, on_start_page, run_probe, test_client
 
 DESKTOP_USER_AGENT = ("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
                       "(KHTML, like Gecko) Chrome/124.0 Safari/537.36 Edg/124.0 LumivaneDesktop/5.3.7")
@@ -128,7 +128,8 @@ class StartUp(unittest.TestCase):
         with Display() as display:
             env = home.env(display)
             env.update({"LUMIVANE_PROBE_PLAN": str(plan_path), "LUMIVANE_PROBE_OUT": str(out_path)})
-            client = subprocess.Popen([str(PROBE)], env=env, stdout=subprocess.DEVNULL,
+            probe = test_client().probe
+            client = subprocess.Popen([str(probe)], env=env, stdout=subprocess.DEVNULL,
                                       stderr=subprocess.DEVNULL)
             try:
                 self.wait_for(work / "ready1", client)
@@ -143,8 +144,8 @@ class StartUp(unittest.TestCase):
                 if client.poll() is None:
                     client.kill()
                     client.wait()
-        self.assertEqual(first, PROBE.name)
-        self.assertEqual(restarted, PROBE.name)
+        self.assertEqual(first, probe.name)
+        self.assertEqual(restarted, probe.name)
 
     def wait_for(self, path, client):
         deadline = time.monotonic() + 60
