@@ -5,11 +5,13 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "os/print_limits.hpp"
 
 namespace lumivane {
 
-// Asks the system's print service (it may block until the service answers)
-// and gives the reply body, or the error text the call is rejected with.
-Result<std::string> list_printers_reply_json();
+// Asks the system's print service and gives the reply body, or the error text
+// the call is rejected with. It blocks until the service has answered (on
+// Linux at most until `deadline`): run it on the blocking threads.
+Result<std::string> list_printers_reply_json(const os::RequestDeadline& deadline);
 
 }  // namespace lumivane

@@ -6,17 +6,23 @@
 // The first finished load of any web view is saved at once as
 // "first_finished_us" (g_get_monotonic_time, CLOCK_MONOTONIC microseconds)
 // with its address, whatever the plan; the start-up benchmark reads it.
+// LUMIVANE_PROBE_PRINT_LIMITS ("<load ms>,<print ms>,<request ms>") puts
+// shorter print limits in place, so that tests of waits that never end take
+// seconds rather than minutes.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "app/run_app.hpp"
+#include "os/print_limits.hpp"
 #include "os/thread.hpp"
 
 namespace {
@@ -243,10 +249,21 @@ gboolean watch_first_load(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// Reads LUMIVANE_PROBE_PRINT_LIMITS, if set.
+void set_print_limits_from_environment() {
+  const char* text = std::getenv("LUMIVANE_PROBE_PRINT_LIMITS");
+  if (text == nullptr) return;
+  long long load = 0, print = 0, request = 0;
+  if (std::sscanf(text, "%lld,%lld,%lld", &load, &print, &request) != 3) return;
+  lumivane::os::set_print_limits({std::chrono::milliseconds(load), std::chrono::milliseconds(print),
+                                  std::chrono::milliseconds(request)});
+}
+
 }  // namespace
 
 int main() {
   lumivane::os::name_current_thread("main");
+  set_print_limits_from_environment();
   const char* plan_path = std::getenv("LUMIVANE_PROBE_PLAN");
   const char* out_path = std::getenv("LUMIVANE_PROBE_OUT");
   if (plan_path && out_path) {
