@@ -4,8 +4,10 @@ calls of the print commands, the start page held for printing, and PDF text."""
 import json
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unicodedata
 import unittest
@@ -120,16 +122,51 @@ class CupsServer:
 
 
 
+class SilentServer:
+    """A socket that accepts every connection and never answers: a print
+    service that has hung (a local socket, for CUPS_SERVER), or a web server
+    that never sends a byte (TCP on 127.0.0.1, port chosen by the system)."""
+
+    def __init__(self, path=None):
+        if path:
+            self.listener = socket.socket(socket.AF_UNIX)
+            self.listener.bind(path)
+        else:
+            self.listener = socket.socket(socket.AF_INET)
+            self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(128)
+        self.connections = []
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    @property
+    def port(self):
+        return self.listener.getsockname()[1]
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections.append(connection)
+
+    def close(self):
+        self.listener.close()
+        for connection in self.connections:
+            connection.close()
+
+
 class PrintCase(unittest.TestCase):
     """Runs the client on its start page with a print server of the test's
     choosing, and checks that every print window and spool file is gone after."""
 
-    def run_client(self, plan, cups_server, home=None, timeout=180):
+    def run_client(self, plan, cups_server, home=None, timeout=180, env=None, sample=None):
         home = home or self.home()
-        env = {"CUPS_SERVER": cups_server, "LC_ALL": "C.UTF-8", "LANGUAGE": ""}
+        env = {"CUPS_SERVER": cups_server, "LC_ALL": "C.UTF-8", "LANGUAGE": "", **(env or {})}
         with Display() as display:
             code, results, stderr = run_probe(display, home, OPEN_START_PAGE + plan + [
-                WINDOWS_GONE, {"do": "exit"}], timeout=timeout, extra_env=env)
+                WINDOWS_GONE, {"do": "exit"}], timeout=timeout, extra_env=env, sample=sample)
         self.assertEqual(code, 0, f"{results}\n{stderr}")
         self.assertEqual(results["start_page"], START_PAGE)
         self.assertEqual(results["windows_after"], results["windows_before"])
@@ -146,6 +183,18 @@ class PrintCase(unittest.TestCase):
         server = CupsServer(queues, default)
         self.addCleanup(server.stop)
         return server
+
+    def silent(self, path=None):
+        server = SilentServer(path)
+        self.addCleanup(server.close)
+        return server
+
+    def silent_print_service(self):
+        """A CUPS_SERVER that accepts and never answers."""
+        socket_path = self.no_server()
+        Path(socket_path).parent.mkdir(parents=True, exist_ok=True)
+        self.silent(socket_path)
+        return socket_path
 
     def no_server(self):
         folder = Path(tempfile.mkdtemp(prefix="lumivane-nocups-"))

@@ -35,6 +35,8 @@ struct Probe {
   bool busy = false;
   gint64 step_started = 0;
   guint64 finished_loads = 0;
+  // After a "watch_windows" step: the most top-level windows seen at once.
+  bool watching_windows = false;
 };
 
 Probe probe;
@@ -104,7 +106,19 @@ void on_snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
   next_step();
 }
 
+// Records the most top-level windows (hidden ones too) seen at once, as
+// "max_windows", from a "watch_windows" step on.
+void watch_windows() {
+  if (!probe.watching_windows) return;
+  GList* windows = gtk_window_list_toplevels();
+  const guint count = g_list_length(windows);
+  g_list_free(windows);
+  auto& most = probe.results["max_windows"];
+  if (!most.is_number() || most.get<guint>() < count) most = count;
+}
+
 gboolean tick(gpointer) {
+  watch_windows();
   if (probe.busy) return G_SOURCE_CONTINUE;
   if (probe.step >= probe.plan.size()) return G_SOURCE_CONTINUE;
   const auto& step = probe.plan[probe.step];
@@ -165,6 +179,10 @@ gboolean tick(gpointer) {
     webkit_web_view_get_snapshot(webview, WEBKIT_SNAPSHOT_REGION_VISIBLE,
                                  WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, on_snapshot_done,
                                  new std::string(step["path"].get<std::string>()));
+  } else if (action == "watch_windows") {
+    probe.watching_windows = true;
+    watch_windows();
+    next_step();
   } else if (action == "count_windows") {
     GList* windows = gtk_window_list_toplevels();
     probe.results[step.value("save", std::string("windows"))] = g_list_length(windows);

@@ -40,13 +40,13 @@ struct GtkPrintView::Queue {
   GObjectPtr<WebKitWebView> webview;
   // Watches the web view's loading: a print waits until no load is under way.
   gulong loading_handler = 0;
-  // A print is under way: its default printer is being looked up, or WebKit
-  // is printing it.
+  // A print is under way: the print service is being asked for its printer,
+  // or WebKit is printing it.
   bool busy = false;
   // WebKit is starting a print; what must wait for that call to return.
   bool in_print_call = false;
   std::vector<std::function<void()>> after_print_call;
-  // The print whose default printer is being looked up.
+  // The print whose printer the print service is being asked for.
   std::optional<PendingPrint> looking_up;
   std::deque<PendingPrint> waiting;
 };
@@ -130,8 +130,8 @@ void on_finished(WebKitPrintOperation* operation, gpointer data) {
 
 void run_print(const std::shared_ptr<Queue>& queue, PendingPrint print) {
   if (loading(*queue)) {
-    // A load began while the default printer was looked up: the print goes
-    // first in line again, and starts once the load is over.
+    // A load began while the print service was asked: the print goes first
+    // in line again, and starts (and asks) once the load is over.
     queue->waiting.push_front(std::move(print));
     queue->busy = false;
     return;
@@ -154,25 +154,33 @@ void run_print(const std::shared_ptr<Queue>& queue, PendingPrint print) {
   for (auto& action : std::exchange(queue->after_print_call, {})) on_main(std::move(action));
 }
 
+// The printer a print goes to, from the print service's answer: the named
+// one, or the default; none when the service did not answer (WebKit would
+// then wait for it on the main thread) or has no default.
+std::string printer_for(const std::string& named,
+                        const Result<std::vector<os::PrinterDestination>>& destinations) {
+  if (!destinations) return {};
+  if (!named.empty()) return named;
+  for (const auto& destination : *destinations) {
+    if (destination.is_default) return destination.name;
+  }
+  return {};
+}
+
 void start_next(const std::shared_ptr<Queue>& queue) {
   if (queue->busy || queue->waiting.empty() || loading(*queue)) return;
   queue->busy = true;
-  PendingPrint next = std::move(queue->waiting.front());
+  // The print service is asked first, off the main thread and within the
+  // request limit: for the default printer's name (WebKit prints nothing
+  // without a name, even when the system has a default), and to learn that it
+  // answers at all. The print itself stays here.
+  queue->looking_up = std::move(queue->waiting.front());
   queue->waiting.pop_front();
-  if (!next.printer.empty()) {
-    run_print(queue, std::move(next));
-    return;
-  }
-  // WebKit prints nothing without a printer name, even when the system has a
-  // default: name the default printer explicitly. The print service may take
-  // its time to say which it is, so it is asked off the main thread; the print
-  // itself stays here.
-  queue->looking_up = std::move(next);
   const std::weak_ptr<Queue> weak = queue;
   const auto deadline = os::RequestDeadline::from_now(os::print_limits().printer_request);
-  asio::post(runtime::blocking_pool(), [weak, deadline] {
-    auto found = os::default_printer_name(deadline);
-    on_main([weak, printer = found ? std::move(*found) : std::string()] {
+  asio::post(runtime::blocking_pool(), [weak, deadline, named = queue->looking_up->printer] {
+    auto printer = printer_for(named, os::list_printer_destinations(deadline));
+    on_main([weak, printer = std::move(printer)] {
       auto queue = weak.lock();
       // The web view is gone: the print went with it.
       if (!queue || !queue->looking_up) return;

@@ -8,9 +8,10 @@
 // if the web view is still there; prints still waiting when the web view goes
 // are dropped unrun, their completion handlers with them.
 //
-// Without a printer name the default printer is asked of the print service on
-// the blocking threads, never on the main thread, within the printer request
-// limit; no default (or no answer) ends the print as unavailable.
+// Before each print the print service is asked for its printers on the
+// blocking threads, never on the main thread, within the printer request
+// limit: without a printer name the print goes to the default one; no default,
+// or no answer, ends the print as unavailable without starting it.
 
 #include <webkit2/webkit2.h>
 
