@@ -13,5 +13,9 @@ namespace lumivane {
 // the call is rejected with. It blocks until the service has answered (on
 // Linux at most until `deadline`): run it on the blocking threads.
 Result<std::string> list_printers_reply_json(const os::RequestDeadline& deadline);
+// The same within the program's own request limit, counted from now.
+inline Result<std::string> list_printers_reply_json() {
+  return list_printers_reply_json(os::RequestDeadline::from_now(os::PrintLimits{}.printer_request));
+}
 
 }  // namespace lumivane

@@ -149,7 +149,7 @@ class PrintFaults(PrintCase):
         print(f"\nburst of 100: peak print windows"
               f" {results['max_windows'] - results['windows_before']},"
               f" peak process-tree PSS {peak['pss'] / 2**20:.0f} MiB")
-        self.assertLess(peak["pss"], 2.5 * 2**30)
+        self.assertLess(peak["pss"], 1.5 * 2**30)
         self.assertTrue(server.wait_until_idle(), server.lpstat("-W", "all", "-o"))
         self.assertEqual(len(server.jobs("completed")), 100)
 
