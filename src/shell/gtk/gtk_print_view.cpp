@@ -24,6 +24,8 @@ struct PendingPrint {
   GObjectPtr<GtkPageSetup> page_setup;
   std::string printer;
   NativeWebView::PrintCompleted completed;
+  // Tried once already and found nothing laid out to print.
+  bool tried = false;
 };
 
 }  // namespace
@@ -102,30 +104,46 @@ void finish(const std::shared_ptr<Queue>& queue, NativeWebView::PrintCompleted c
 }
 
 struct PrintRun {
-  NativeWebView::PrintCompleted completed;
+  PendingPrint print;
   // Held until the print has ended: the window may be destroyed while its
   // print is under way.
   GObjectPtr<WebKitWebView> webview;
   std::weak_ptr<Queue> queue;
   bool failed = false;
+  // WebKit found no page to print: a page that loaded again just then may
+  // not have been laid out yet.
+  bool nothing_laid_out = false;
 };
 
-void on_failed(WebKitPrintOperation*, GError*, gpointer data) {
-  static_cast<PrintRun*>(data)->failed = true;
+void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+  auto* run = static_cast<PrintRun*>(data);
+  run->failed = true;
+  run->nothing_laid_out =
+      error != nullptr &&
+      g_error_matches(error, WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_INVALID_PAGE_RANGE) != FALSE;
 }
 
 void on_finished(WebKitPrintOperation* operation, gpointer data) {
   std::unique_ptr<PrintRun> run(static_cast<PrintRun*>(data));
   g_signal_handlers_disconnect_by_data(operation, data);
+  g_object_unref(operation);
   const PrintStatus status =
       run->failed ? PrintStatus::kPrinterUnavailable : PrintStatus::kSucceeded;
-  if (auto queue = run->queue.lock()) {
-    finish(queue, std::move(run->completed), status);
-  } else {
+  auto queue = run->queue.lock();
+  if (!queue) {
     // The web view's window is gone; the print's report still goes out.
-    run->completed(HResult{kSOk, {}}, status);
+    run->print.completed(HResult{kSOk, {}}, status);
+    return;
   }
-  g_object_unref(operation);
+  if (run->nothing_laid_out && !run->print.tried) {
+    // Once more, first in line, when the page is ready.
+    run->print.tried = true;
+    queue->waiting.push_front(std::move(run->print));
+    queue->busy = false;
+    start_next_later(queue);
+    return;
+  }
+  finish(queue, std::move(run->print.completed), status);
 }
 
 void run_print(const std::shared_ptr<Queue>& queue, PendingPrint print) {
@@ -145,7 +163,7 @@ void run_print(const std::shared_ptr<Queue>& queue, PendingPrint print) {
   WebKitPrintOperation* operation = webkit_print_operation_new(queue->webview.get());
   webkit_print_operation_set_print_settings(operation, print.settings.get());
   webkit_print_operation_set_page_setup(operation, print.page_setup.get());
-  auto* run = new PrintRun{std::move(print.completed), queue->webview, queue};
+  auto* run = new PrintRun{std::move(print), queue->webview, queue};
   g_signal_connect(operation, "failed", G_CALLBACK(on_failed), run);
   g_signal_connect(operation, "finished", G_CALLBACK(on_finished), run);
   queue->in_print_call = true;

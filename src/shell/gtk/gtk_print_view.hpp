@@ -2,11 +2,14 @@
 // The print service of a WebKitGTK web view: WebKit's print operation, run
 // without a dialog on the settings the print sequence makes.
 //
-// A web view prints one document at a time: WebKit does not survive a second
-// print operation on a web view whose first is still under way. A print asked
-// for meanwhile waits for its turn and runs when the one before it has ended,
-// if the web view is still there; prints still waiting when the web view goes
-// are dropped unrun, their completion handlers with them.
+// A web view prints one document at a time, and never while it loads a page:
+// WebKit does not survive a print operation started while another one of the
+// same web view is under way or finishing, or while a new page replaces the
+// old one. A print asked for meanwhile waits for its turn and runs when the
+// one before it has ended and no load is under way, if the web view is still
+// there; prints still waiting when the web view goes are dropped unrun, their
+// completion handlers with them. A print that finds nothing laid out to print
+// (the page had just loaded again) is tried once more.
 //
 // Before each print the print service is asked for its printers on the
 // blocking threads, never on the main thread, within the printer request
