@@ -102,6 +102,8 @@ class PrintFaults(PrintCase):
                                                    " required key printer"})
         self.assertLess(outcome["bad_ms"], 1000)
         # The main thread answered throughout.
+        print(f"\nsilent print service: slowest of {run['asked']} trivial commands"
+              f" {run['worst']:.0f} ms")
         self.assertGreater(run["asked"], 10)
         self.assertLess(run["worst"], 100)
 
@@ -116,6 +118,8 @@ class PrintFaults(PrintCase):
                 "run"),
         ], server.socket, env=SHORT_LIMITS)
         run = results["run"]
+        print(f"\ndocument that never loads: slowest of {run['asked']} trivial commands"
+              f" {run['worst']:.0f} ms")
         self.assertEqual(run["result"], {"error": "print timed out: the document did not finish"
                                                   " loading within 4 s"})
         self.assertLess(run["worst"], 100)
