@@ -13,7 +13,7 @@
 
 namespace lumivane::printing {
 
-runtime::Channel<PrintResult> make_print_result_channel() {
+PrintResultChannel make_print_result_channel() {
   return runtime::make_channel<PrintResult>(kPrintResultCapacity);
 }
 

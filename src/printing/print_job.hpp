@@ -41,19 +41,21 @@ namespace lumivane::printing {
 using PrintResult = Result<void>;
 using PrintResultSender = runtime::Sender<PrintResult>;
 using PrintResultReceiver = runtime::Receiver<PrintResult>;
+using PrintResultChannel = runtime::Channel<PrintResult>;
 
 // One channel per call; a message that finds it full, or its receiver gone, is
 // dropped.
 inline constexpr std::size_t kPrintResultCapacity = 1;
-runtime::Channel<PrintResult> make_print_result_channel();
+PrintResultChannel make_print_result_channel();
 
 // ---- Time ----
 
 // The settling delay between a finished page load and the print call.
 inline constexpr std::uint64_t PRINT_DELAY_MS = 900;
 
-// The one empty message of a job's delay channel.
+// The one empty message of a job's delay channel (capacity 1).
 struct PrintDelaySignal {};
+using PrintDelayChannel = runtime::Channel<PrintDelaySignal>;
 
 // Where the print flow's waits come from. The program's own (system_print_timer)
 // sleeps the settling delay on a plain thread of its own per job and runs the
