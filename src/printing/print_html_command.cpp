@@ -9,8 +9,6 @@
 #include "os/process_id.hpp"
 #include "os/spool_file.hpp"
 #include "os/temp_dir.hpp"
-#include "printing/print_page_load_handler.hpp"
-#include "printing/print_result.hpp"
 #include "printing/print_window_label.hpp"
 #include "shell/command_args.hpp"
 #include "shell/shell.hpp"
@@ -24,6 +22,10 @@ namespace {
 constexpr std::string_view kSpoolFilePrefix = "lumivane-print-";
 constexpr std::string_view kSpoolFileSuffix = ".html";
 
+// Labels tried for one call's window. With at most kMaxPrintWindows windows
+// alive, a few suffice; the bound only keeps the search finite.
+constexpr std::size_t kMaxLabelTries = 1000;
+
 Result<os::SpoolFile> write_spool_file(const std::string& html) {
   auto file = os::SpoolFile::create(
       os::temp_dir(), std::string(kSpoolFilePrefix) + std::to_string(os::current_process_id()),
@@ -35,9 +37,36 @@ Result<os::SpoolFile> write_spool_file(const std::string& html) {
   return file;
 }
 
-runtime::Task<PrintResult> print_document(const shell::PageCall& call, const PrintClock& clock) {
+// Builds the hidden print window under the first label of the call's
+// millisecond that no window has. The window's page-load handler gets its own
+// sender and the window's slot; the caller keeps neither.
+Result<shell::Window> build_print_window(const shell::AppHandle& app, const PrintSetup& setup,
+                                         const std::string& url, PrintPageLoadHandler handler) {
+  const auto now = setup.clock();
+  for (std::size_t taken = 0; taken < kMaxLabelTries; ++taken) {
+    std::string label = print_window_label(now, taken);
+    if (app.get_window(label)) continue;
+    shell::WindowOptions options;
+    options.label = label;
+    options.address = shell::WebviewAddress::external(url);
+    options.inner_size = PRINT_WINDOW_SIZE;
+    options.visible = false;
+    options.page_load_handler = handler;
+    auto built = app.build_window(std::move(options));
+    // Another call took the label in the meantime: try the next one.
+    if (!built && app.get_window(label)) continue;
+    return built;
+  }
+  return make_error("no free print window label for " + print_window_label(now));
+}
+
+runtime::Task<PrintResult> print_document(const shell::PageCall& call, const PrintSetup& setup) {
   auto args = read_print_html_args(call);
   if (!args) co_return args.take_error();
+
+  // The slot goes to the window's handler below and is given back when the
+  // window is gone (or when it never came into being).
+  auto slot = co_await setup.windows->take();
 
   // Every failure from here until the window exists deletes the spool file
   // with `spool`.
@@ -46,24 +75,22 @@ runtime::Task<PrintResult> print_document(const shell::PageCall& call, const Pri
   auto url = os::file_url_from_path(spool->path());
   if (!url) co_return url.take_error();
 
-  const std::string label = print_window_label(clock());
+  const shell::AppHandle app(call.window.shell());
   std::optional<shell::Window> window;
   PrintResult result = success();
   {
     auto [sender, receiver] = make_print_result_channel();
-    shell::WindowOptions options;
-    options.label = label;
-    options.address = shell::WebviewAddress::external(std::move(*url));
-    options.inner_size = PRINT_WINDOW_SIZE;
-    options.visible = false;
-    // The channel's only sender goes to the window: once the window, its jobs
-    // and their calls are all gone, the receive below ends.
-    options.page_load_handler =
-        PrintPageLoadHandler{std::move(args->printer), std::move(sender), args->a4};
-    const shell::AppHandle app(call.window.shell());
-    auto built = app.build_window(std::move(options));
-    if (!built) co_return built.take_error();
-    window = std::move(*built);
+    auto watch = std::make_shared<PrintWatch>(sender, setup.timer, setup.limits);
+    {
+      // The channel's counted senders live with the window only: once the
+      // window, its jobs and their calls are all gone, the receive below ends.
+      PrintPageLoadHandler handler{std::move(args->printer), std::move(sender), args->a4, watch,
+                                   std::move(slot)};
+      PrintWatch::watch_load(watch);
+      auto built = build_print_window(app, setup, *url, std::move(handler));
+      if (!built) co_return built.take_error();
+      window = std::move(*built);
+    }
 
     auto first = co_await receiver.receive();
     result = first ? std::move(*first) : PrintResult(make_error("print cancelled"));
@@ -76,6 +103,12 @@ runtime::Task<PrintResult> print_document(const shell::PageCall& call, const Pri
 
 }  // namespace
 
+PrintSetup system_print_setup() {
+  static const auto windows = runtime::Slots::create(kMaxPrintWindows);
+  return PrintSetup{[] { return std::chrono::system_clock::now(); }, system_print_timer(),
+                    os::print_limits(), windows};
+}
+
 Result<PrintHtmlArgs> read_print_html_args(const shell::PageCall& call) {
   auto html = shell::read_string_arg(call, "html");
   if (!html) return html.take_error();
@@ -86,8 +119,8 @@ Result<PrintHtmlArgs> read_print_html_args(const shell::PageCall& call) {
   return PrintHtmlArgs{std::move(*html), std::move(*printer), *a4};
 }
 
-runtime::Task<void> print_html(shell::PageCall call, PrintClock clock) {
-  auto result = co_await print_document(call, clock);
+runtime::Task<void> print_html(shell::PageCall call, PrintSetup setup) {
+  auto result = co_await print_document(call, setup);
   if (result) {
     call.reply.resolve("null");
   } else {
@@ -96,7 +129,7 @@ runtime::Task<void> print_html(shell::PageCall call, PrintClock clock) {
 }
 
 runtime::Task<void> print_html(shell::PageCall call) {
-  return print_html(std::move(call), [] { return std::chrono::system_clock::now(); });
+  return print_html(std::move(call), system_print_setup());
 }
 
 }  // namespace lumivane::printing

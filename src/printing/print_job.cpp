@@ -1,41 +1,105 @@
 #include "printing/print_job.hpp"
 
-#include <chrono>
+#include <asio/steady_timer.hpp>
+
 #include <exception>
-#include <functional>
-#include <string>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "os/fatal_exit.hpp"
-#include "printing/print_call.hpp"
+#include "printing/hresult_text.hpp"
 #include "shell/shell.hpp"
 
 namespace lumivane::printing {
-namespace {
 
-// Starting the delay thread must succeed: a system that refuses a thread ends
-// the process.
-void start_delay_thread(std::uint64_t delay_ms, runtime::Sender<PrintDelaySignal> sender) {
-  try {
-    std::thread(signal_after_delay, delay_ms, std::move(sender)).detach();
-  } catch (const std::exception& e) {
-    os::fatal_exit(std::string("failed to spawn thread: ") + e.what());
-  }
+PrintResultChannel make_print_result_channel() {
+  return runtime::make_channel<PrintResult>(kPrintResultCapacity);
 }
 
+// ---- Time ----
+
+namespace {
+
+class SystemPrintTimer final : public PrintTimer {
+ public:
+  void start_delay(std::uint64_t delay_ms, runtime::Sender<PrintDelaySignal> sender) override {
+    // Starting the delay thread must succeed: a system that refuses a thread
+    // ends the process.
+    try {
+      std::thread(signal_after_delay, delay_ms, std::move(sender)).detach();
+    } catch (const std::exception& e) {
+      os::fatal_exit(std::string("failed to spawn thread: ") + e.what());
+    }
+  }
+
+  void start_limit(std::chrono::milliseconds limit, std::function<void()> expired) override {
+    auto timer = std::make_shared<asio::steady_timer>(runtime::pool(), limit);
+    timer->async_wait(
+        [timer, expired = std::move(expired)](const asio::error_code&) { expired(); });
+  }
+};
+
 }  // namespace
+
+std::shared_ptr<PrintTimer> system_print_timer() {
+  static const auto shared = std::make_shared<SystemPrintTimer>();
+  return shared;
+}
 
 void signal_after_delay(std::uint64_t delay_ms, runtime::Sender<PrintDelaySignal> sender) {
   std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
   (void)sender.blocking_send(PrintDelaySignal{});
 }
 
+// ---- The limits of one print window ----
+
+void PrintWatch::watch_load(const std::shared_ptr<PrintWatch>& watch) {
+  const std::weak_ptr<PrintWatch> weak = watch;
+  watch->timer_->start_limit(watch->limits_.document_load, [weak] {
+    auto self = weak.lock();
+    if (!self || self->loaded_) return;
+    (void)self->sender_.try_send(
+        make_error("print timed out: the document did not finish loading within " +
+                   os::limit_text(self->limits_.document_load)));
+  });
+}
+
+void PrintWatch::loaded(const std::shared_ptr<PrintWatch>& watch) {
+  if (watch->loaded_.exchange(true)) return;
+  const std::weak_ptr<PrintWatch> weak = watch;
+  watch->timer_->start_limit(watch->limits_.print_completion, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    (void)self->sender_.try_send(
+        make_error("print timed out: the print service did not report the end of the print "
+                   "within " +
+                   os::limit_text(self->limits_.print_completion)));
+  });
+}
+
+// ---- The page-load handler ----
+
+void on_print_page_load(const PrintPageLoadHandler& handler, const shell::Window& window,
+                        const std::string& /*address*/, shell::PageLoadEvent event) {
+  if (event != shell::PageLoadEvent::kFinished) return;
+  PrintWatch::loaded(handler.watch);
+  runtime::spawn_detached(run_print_job(PrintJob{window, handler.printer, handler.sender,
+                                                 handler.a4, handler.watch->shared_timer()}));
+}
+
+void PrintPageLoadHandler::operator()(const shell::Window& window, const std::string& address,
+                                      shell::PageLoadEvent event) const {
+  on_print_page_load(*this, window, address, event);
+}
+
+// ---- The job ----
+
 runtime::Task<void> run_print_job(PrintJob job) {
   {
     auto [delay_sender, delay_receiver] = runtime::make_channel<PrintDelaySignal>(1);
-    start_delay_thread(PRINT_DELAY_MS, std::move(delay_sender));
-    // A signal and a thread gone without one both end the wait.
+    job.timer->start_delay(PRINT_DELAY_MS, std::move(delay_sender));
+    // A signal and a timer gone without one both end the wait.
     (void)co_await delay_receiver.receive();
   }
 
@@ -46,6 +110,61 @@ runtime::Task<void> run_print_job(PrintJob job) {
         print_on_webview(std::move(call), webview);
       });
   if (!posted) (void)job.sender.try_send(make_error("runtime error: " + posted.error().text));
+}
+
+// ---- The print call and its completion ----
+
+namespace {
+
+Result<void> checked(const shell::HResult& status) {
+  if (status.failed()) return make_error(hresult_text(status));
+  return success();
+}
+
+Result<void> configure_and_print(const PrintCall& call, shell::NativeWebView& webview) {
+  if (auto r = checked(webview.query_print_interface()); !r) return r;
+  if (auto r = checked(webview.create_print_settings()); !r) return r;
+  if (auto r = checked(webview.set_should_print_header_and_footer(false)); !r) return r;
+  if (auto r = checked(webview.set_should_print_backgrounds(true)); !r) return r;
+  if (!call.a4) {
+    if (auto r = checked(webview.set_margin_top(0.0)); !r) return r;
+    if (auto r = checked(webview.set_margin_bottom(0.0)); !r) return r;
+    if (auto r = checked(webview.set_margin_left(0.0)); !r) return r;
+    if (auto r = checked(webview.set_margin_right(0.0)); !r) return r;
+  }
+  if (!call.printer.empty()) {
+    if (auto r = checked(webview.set_printer_name(call.printer)); !r) return r;
+  }
+  return checked(webview.print(make_print_completed_handler(PrintCompletion{call.sender})));
+}
+
+}  // namespace
+
+void print_on_webview(PrintCall call, shell::NativeWebView& webview) {
+  auto started = configure_and_print(call, webview);
+  if (!started) (void)call.sender.try_send(started.take_error());
+  // `call` and its sender end here.
+}
+
+void on_print_completed(const PrintCompletion& completion, const shell::HResult& error,
+                        shell::PrintStatus status) {
+  if (error.failed() || status != shell::PrintStatus::kSucceeded) {
+    (void)completion.sender.try_send(make_error("printer_unavailable"));
+  } else {
+    (void)completion.sender.try_send(success());
+  }
+}
+
+shell::NativeWebView::PrintCompleted make_print_completed_handler(PrintCompletion completion) {
+  // The handler may be copied; the copies share the one completion. The
+  // print service calls it on the main thread only.
+  auto pending = std::make_shared<std::optional<PrintCompletion>>(std::move(completion));
+  return [pending](shell::HResult error, shell::PrintStatus status) {
+    if (!pending->has_value()) return;
+    const PrintCompletion once = std::move(**pending);
+    pending->reset();
+    on_print_completed(once, error, status);
+  };
 }
 
 }  // namespace lumivane::printing

@@ -10,4 +10,10 @@ std::string print_window_label(std::chrono::system_clock::time_point now) {
   return label;
 }
 
+std::string print_window_label(std::chrono::system_clock::time_point now, std::size_t taken) {
+  std::string label = print_window_label(now);
+  if (taken > 0) label += '-' + std::to_string(taken);
+  return label;
+}
+
 }  // namespace lumivane::printing

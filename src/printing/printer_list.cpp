@@ -15,7 +15,7 @@
 
 namespace lumivane {
 
-Result<std::string> list_printers_reply_json() {
+Result<std::string> list_printers_reply_json([[maybe_unused]] const os::RequestDeadline& deadline) {
 #ifdef _WIN32
   // Windows PowerShell lists the printers as JSON on its standard output.
   auto output = os::run_printer_query();
@@ -24,7 +24,7 @@ Result<std::string> list_printers_reply_json() {
   if (!printers) return printers.take_error();
   return printers_to_json(*printers);
 #else
-  auto destinations = os::list_printer_destinations();
+  auto destinations = os::list_printer_destinations(deadline);
   if (!destinations) return destinations.take_error();
   std::vector<PrinterInfo> printers;
   printers.reserve(destinations->size());

@@ -5,7 +5,9 @@
 // counted, and once the last one is gone and nothing is buffered the receiver
 // sees the channel closed (receive() yields nullopt). try_send never waits: a
 // message that finds the channel full, or the receiver gone, is dropped.
-// blocking_send waits for room and is meant for plain threads only.
+// blocking_send waits for room and is meant for plain threads only. A
+// WeakSender sends like a Sender but is not counted: it never keeps the
+// channel open.
 
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
@@ -83,6 +85,9 @@ struct ChannelState {
 }  // namespace detail
 
 template <class T>
+class WeakSender;
+
+template <class T>
 class Sender {
  public:
   explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {
@@ -127,7 +132,28 @@ class Sender {
     state_.reset();
   }
 
+  friend class WeakSender<T>;
   std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+// A sender that does not count: the receiver sees the channel closed once the
+// counted senders are gone, whatever weak ones remain. Its sends never wait.
+template <class T>
+class WeakSender {
+ public:
+  explicit WeakSender(const Sender<T>& sender) : state_(sender.state_) {}
+
+  // False when the message was dropped (full, or receiver gone).
+  bool try_send(T value) const {
+    auto state = state_.lock();
+    if (!state) return false;
+    std::unique_lock lock(state->mutex);
+    if (!state->receiver_alive || state->buffer.size() >= state->capacity) return false;
+    return state->push_locked(std::move(value), lock);
+  }
+
+ private:
+  std::weak_ptr<detail::ChannelState<T>> state_;
 };
 
 template <class T>

@@ -13,6 +13,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 from pathlib import Path
 
 BUILD = Path(os.environ.get("LUMIVANE_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
@@ -97,8 +99,40 @@ class Home:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
-def run_probe(display, home, plan, timeout=90, extra_env=None, program=None):
-    """Runs the client with `plan`; returns (exit code, results, stderr)."""
+def process_tree(pid):
+    """The process `pid` and all its descendants."""
+    children = {}
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            fields = stat.read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(stat.parent.name))
+    tree, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        tree.append(current)
+        todo.extend(children.get(current, []))
+    return tree
+
+
+def tree_pss_bytes(pid):
+    """The proportional set size of the process tree of `pid`, in bytes."""
+    total = 0
+    for member in process_tree(pid):
+        try:
+            for line in Path(f"/proc/{member}/smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    total += int(line.split()[1]) * 1024
+        except OSError:
+            pass
+    return total
+
+
+def run_probe(display, home, plan, timeout=90, extra_env=None, program=None, sample=None):
+    """Runs the client with `plan`; returns (exit code, results, stderr).
+    `sample`, if given, is called with the client's pid every 100 ms while it
+    runs."""
     work = Path(tempfile.mkdtemp(prefix="lumivane-plan-", dir=home.path))
     plan_path = work / "plan.json"
     out_path = work / "out.json"
@@ -110,6 +144,12 @@ def run_probe(display, home, plan, timeout=90, extra_env=None, program=None):
         env.update(extra_env)
     process = subprocess.Popen([str(program or test_client().probe)], env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if sample:
+        def sampling():
+            while process.poll() is None:
+                sample(process.pid)
+                time.sleep(0.1)
+        threading.Thread(target=sampling, daemon=True).start()
     try:
         _, stderr = process.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:

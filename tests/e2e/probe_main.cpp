@@ -6,17 +6,23 @@
 // The first finished load of any web view is saved at once as
 // "first_finished_us" (g_get_monotonic_time, CLOCK_MONOTONIC microseconds)
 // with its address, whatever the plan; the start-up benchmark reads it.
+// LUMIVANE_PROBE_PRINT_LIMITS ("<load ms>,<print ms>,<request ms>") puts
+// shorter print limits in place, so that tests of waits that never end take
+// seconds rather than minutes.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "app/run_app.hpp"
+#include "os/print_limits.hpp"
 #include "os/thread.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
@@ -30,6 +36,8 @@ struct Probe {
   bool busy = false;
   gint64 step_started = 0;
   guint64 finished_loads = 0;
+  // After a "watch_windows" step: the most top-level windows seen at once.
+  bool watching_windows = false;
 };
 
 Probe probe;
@@ -99,7 +107,19 @@ void on_snapshot_done(GObject* source, GAsyncResult* result, gpointer data) {
   next_step();
 }
 
+// Records the most top-level windows (hidden ones too) seen at once, as
+// "max_windows", from a "watch_windows" step on.
+void watch_windows() {
+  if (!probe.watching_windows) return;
+  GList* windows = gtk_window_list_toplevels();
+  const guint count = g_list_length(windows);
+  g_list_free(windows);
+  auto& most = probe.results["max_windows"];
+  if (!most.is_number() || most.get<guint>() < count) most = count;
+}
+
 gboolean tick(gpointer) {
+  watch_windows();
   if (probe.busy) return G_SOURCE_CONTINUE;
   if (probe.step >= probe.plan.size()) return G_SOURCE_CONTINUE;
   const auto& step = probe.plan[probe.step];
@@ -170,6 +190,10 @@ gboolean tick(gpointer) {
     webkit_web_view_get_snapshot(webview, WEBKIT_SNAPSHOT_REGION_VISIBLE,
                                  WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, on_snapshot_done,
                                  new std::string(step["path"].get<std::string>()));
+  } else if (action == "watch_windows") {
+    probe.watching_windows = true;
+    watch_windows();
+    next_step();
   } else if (action == "count_windows") {
     GList* windows = gtk_window_list_toplevels();
     probe.results[step.value("save", std::string("windows"))] = g_list_length(windows);
@@ -254,10 +278,21 @@ gboolean watch_first_load(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// Reads LUMIVANE_PROBE_PRINT_LIMITS, if set.
+void set_print_limits_from_environment() {
+  const char* text = std::getenv("LUMIVANE_PROBE_PRINT_LIMITS");
+  if (text == nullptr) return;
+  long long load = 0, print = 0, request = 0;
+  if (std::sscanf(text, "%lld,%lld,%lld", &load, &print, &request) != 3) return;
+  lumivane::os::set_print_limits({std::chrono::milliseconds(load), std::chrono::milliseconds(print),
+                                  std::chrono::milliseconds(request)});
+}
+
 }  // namespace
 
 int main() {
   lumivane::os::name_main_thread("main");
+  set_print_limits_from_environment();
   const char* plan_path = std::getenv("LUMIVANE_PROBE_PLAN");
   const char* out_path = std::getenv("LUMIVANE_PROBE_OUT");
   if (plan_path && out_path) {

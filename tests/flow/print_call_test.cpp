@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/print_call.hpp"
-#include "printing/print_completion.hpp"
+#include "printing/print_job.hpp"
 #include "support/scripted_shell.hpp"
 
 namespace lumivane::printing {

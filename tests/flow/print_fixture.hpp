@@ -1,7 +1,8 @@
 #pragma once
 // Test helpers for the print command and its jobs: a scripted shell, a
 // private temporary directory for the spool files, page calls whose answers
-// are recorded, and the fake web view's print steps read on the main thread.
+// are recorded, a print timer driven by hand, and the fake web view's print
+// steps read on the main thread.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -21,7 +23,9 @@
 #include <vector>
 
 #include "printing/print_html_command.hpp"
+#include "printing/print_job.hpp"
 #include "runtime/runtime.hpp"
+#include "runtime/slots.hpp"
 #include "support/scripted_shell.hpp"
 
 namespace lumivane::print_testing {
@@ -70,6 +74,82 @@ class RecordedAnswer {
   int count_ = 0;
 };
 
+// The print flow's waits, driven by the test. Settling delays end at once
+// unless the test holds them; limits never run out unless the test says so.
+class ManualPrintTimer final : public printing::PrintTimer {
+ public:
+  void start_delay(std::uint64_t delay_ms,
+                   runtime::Sender<printing::PrintDelaySignal> sender) override {
+    std::lock_guard lock(mutex_);
+    delays_.push_back(delay_ms);
+    if (hold_delays_) {
+      held_.push_back(std::move(sender));
+    } else {
+      (void)sender.try_send(printing::PrintDelaySignal{});
+    }
+  }
+  void start_limit(std::chrono::milliseconds limit, std::function<void()> expired) override {
+    std::lock_guard lock(mutex_);
+    limits_.emplace_back(limit, std::move(expired));
+  }
+
+  // From now on delays wait for end_delays().
+  void hold_delays() {
+    std::lock_guard lock(mutex_);
+    hold_delays_ = true;
+  }
+  // Ends every held delay, as its time had come.
+  void end_delays() {
+    std::vector<runtime::Sender<printing::PrintDelaySignal>> held;
+    {
+      std::lock_guard lock(mutex_);
+      held.swap(held_);
+    }
+    for (auto& sender : held) (void)sender.try_send(printing::PrintDelaySignal{});
+  }
+  // Lets go of held delays without a signal (their jobs go on all the same).
+  void drop_delays() {
+    std::vector<runtime::Sender<printing::PrintDelaySignal>> held;
+    std::lock_guard lock(mutex_);
+    held.swap(held_);
+  }
+  // The delays asked for so far, in milliseconds.
+  std::vector<std::uint64_t> delays() const {
+    std::lock_guard lock(mutex_);
+    return delays_;
+  }
+  // The limits started so far.
+  std::vector<std::chrono::milliseconds> limits() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::chrono::milliseconds> all;
+    for (const auto& [limit, expired] : limits_) all.push_back(limit);
+    return all;
+  }
+  // Runs out every limit of that length started so far (each once).
+  void run_out(std::chrono::milliseconds limit) {
+    std::vector<std::function<void()>> due;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& [length, expired] : limits_) {
+        if (length == limit && expired) due.push_back(std::exchange(expired, nullptr));
+      }
+    }
+    for (auto& expired : due) expired();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool hold_delays_ = false;
+  std::vector<std::uint64_t> delays_;
+  std::vector<runtime::Sender<printing::PrintDelaySignal>> held_;
+  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> limits_;
+};
+
+// Limits of distinct lengths, so that a test can run out one of them.
+inline constexpr os::PrintLimits kTestLimits{std::chrono::milliseconds(61000),
+                                             std::chrono::milliseconds(301000),
+                                             std::chrono::milliseconds(21000)};
+
 // A clock that always reads `ms` milliseconds after 1970.
 inline printing::PrintClock fixed_clock(std::int64_t ms) {
   return [ms] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)); };
@@ -96,6 +176,7 @@ class PrintFlowTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    timer_->drop_delays();
     // Every job, call and window handle lets go of the shell once it is done:
     // wait for that, so no task outlives the test.
     EXPECT_TRUE(shell_->wait_until([&] { return shell_.use_count() == 1; }))
@@ -110,14 +191,16 @@ class PrintFlowTest : public ::testing::Test {
     fs::remove_all(temp_, ignored);
   }
 
-  // Starts a print_html call as the dispatcher does, with `args` and a clock.
+  // Starts a print_html call as the dispatcher does, with `args` and a clock,
+  // the test's timer, limits and window slots.
   std::shared_ptr<RecordedAnswer> call(shell::CallArgs args, printing::PrintClock clock) {
     auto answer = std::make_shared<RecordedAnswer>();
     shell::PageCall page_call{
         "print_html", std::move(args), shell::Window(shell_, "main"),
         shell::Reply([answer](bool ok, std::string body) { answer->set(ok, std::move(body)); }),
         std::nullopt};
-    runtime::spawn_detached(printing::print_html(std::move(page_call), std::move(clock)));
+    runtime::spawn_detached(printing::print_html(
+        std::move(page_call), printing::PrintSetup{std::move(clock), timer_, kTestLimits, slots_}));
     return answer;
   }
 
@@ -204,6 +287,9 @@ class PrintFlowTest : public ::testing::Test {
   fs::path temp_;
   std::optional<std::string> old_tmpdir_;
   std::shared_ptr<testing::ScriptedShell> shell_;
+  std::shared_ptr<ManualPrintTimer> timer_ = std::make_shared<ManualPrintTimer>();
+  // Enough for every test that does not check the bound itself.
+  std::shared_ptr<runtime::Slots> slots_ = runtime::Slots::create(64);
 };
 
 }  // namespace lumivane::print_testing

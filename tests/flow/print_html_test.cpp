@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -156,22 +157,82 @@ TEST_F(PrintHtml, EachCallWritesItsDocumentExactlyToAFileOfItsOwn) {
   EXPECT_TRUE(spool_files().empty());
 }
 
-TEST_F(PrintHtml, ASecondCallInTheSameMillisecondFailsAtTheWindowBuild) {
-  auto first = call(args("<p>first</p>", "", true), fixed_clock(kNow));
-  wait_window(label_at(kNow));
-  auto second = call(args("<p>second</p>", "", true), fixed_clock(kNow));
-  EXPECT_EQ(wait_answer(second),
-            rejected("a window with label `print-1700000000000` already exists"));
-  // The second call's spool file is gone again; the first one's is untouched.
-  const auto files = spool_files();
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(read_file(files[0]), "<p>first</p>");
-  EXPECT_FALSE(first->get().has_value());
-
-  print_and_complete(label_at(kNow), {shell::kSOk, {}}, shell::PrintStatus::kSucceeded);
-  EXPECT_EQ(wait_answer(first), resolved("null"));
+TEST_F(PrintHtml, CallsInTheSameMillisecondEachGetALabelOfTheirOwn) {
+  // Each label is taken by a window that still exists when the next call
+  // comes; every call prints its own document.
+  const std::vector<std::string> labels = {label_at(kNow), label_at(kNow) + "-1",
+                                           label_at(kNow) + "-2"};
+  std::vector<std::shared_ptr<RecordedAnswer>> answers;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    answers.push_back(
+        call(args("<p>call " + std::to_string(i) + "</p>", "", true), fixed_clock(kNow)));
+    wait_window(labels[i]);
+  }
+  const auto built = shell_->built_windows();
+  ASSERT_EQ(built.size(), labels.size());
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_EQ(built[i].label, labels[i]);
+    EXPECT_EQ(read_file(built[i].address.value.substr(7)), "<p>call " + std::to_string(i) + "</p>");
+  }
+  for (const auto& label : labels) {
+    print_and_complete(label, {shell::kSOk, {}}, shell::PrintStatus::kSucceeded);
+  }
+  for (auto& answer : answers) EXPECT_EQ(wait_answer(answer), resolved("null"));
   EXPECT_TRUE(windows_gone());
   EXPECT_TRUE(spool_files().empty());
+
+  // Once the windows are gone their labels are free again.
+  auto again = call(args("<p>again</p>", "", true), fixed_clock(kNow));
+  wait_window(label_at(kNow));
+  print_and_complete(label_at(kNow), {shell::kSOk, {}}, shell::PrintStatus::kSucceeded);
+  EXPECT_EQ(wait_answer(again), resolved("null"));
+}
+
+TEST_F(PrintHtml, NoMoreThanTheBoundOfPrintWindowsAndTheRestWaitTheirTurnInOrder) {
+  slots_ = runtime::Slots::create(2);
+  std::vector<std::shared_ptr<RecordedAnswer>> answers;
+  for (std::int64_t i = 0; i < 5; ++i) {
+    answers.push_back(call(args("<p>x</p>", "", true), fixed_clock(kNow + i)));
+    // Each call is in its place before the next comes.
+    if (i < 2) {
+      wait_window(label_at(kNow + i));
+    } else {
+      ASSERT_TRUE(shell_->wait_until(
+          [&] { return slots_->waiting_count() == static_cast<std::size_t>(i - 1); }));
+    }
+  }
+  // The first two calls have their windows; the other three wait, holding no
+  // window and no spool file.
+  EXPECT_EQ(shell_->built_windows().size(), 2u);
+  EXPECT_EQ(spool_files().size(), 2u);
+
+  // Each window gone lets the next waiting call in, in the order they came.
+  for (std::int64_t i = 0; i < 5; ++i) {
+    print_and_complete(label_at(kNow + i), {shell::kSOk, {}}, shell::PrintStatus::kSucceeded);
+    EXPECT_EQ(wait_answer(answers[i]), resolved("null"));
+    if (i + 2 < 5) wait_window(label_at(kNow + i + 2));
+    const auto built = shell_->built_windows();
+    EXPECT_EQ(built.size(), static_cast<std::size_t>(std::min<std::int64_t>(i + 3, 5)));
+    for (std::size_t b = 0; b < built.size(); ++b) {
+      EXPECT_EQ(built[b].label, label_at(kNow + static_cast<std::int64_t>(b)));
+    }
+    EXPECT_LE(shell_->live_windows().size(), 2u);
+  }
+  EXPECT_TRUE(windows_gone());
+  EXPECT_EQ(slots_->free_count(), 2u);
+  EXPECT_TRUE(spool_files().empty());
+}
+
+TEST_F(PrintHtml, AWindowThatNeverComesGivesItsPlaceBack) {
+  slots_ = runtime::Slots::create(1);
+  shell_->fail_next_window_build("the web view could not be created");
+  auto failed = call(args("<p>x</p>", "", true), fixed_clock(kNow));
+  EXPECT_EQ(wait_answer(failed), rejected("print cancelled"));
+  auto next = call(args("<p>y</p>", "", true), fixed_clock(kNow + 1));
+  wait_window(label_at(kNow + 1));
+  print_and_complete(label_at(kNow + 1), {shell::kSOk, {}}, shell::PrintStatus::kSucceeded);
+  EXPECT_EQ(wait_answer(next), resolved("null"));
+  EXPECT_TRUE(windows_gone());
 }
 
 TEST_F(PrintHtml, AClockBefore1970GivesTheLabelPrint0) {

@@ -2,6 +2,7 @@
 // what each failure of the print sends, and that the call answers once, with
 // the first outcome.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,100 @@ TEST_F(PrintJob, AWindowDestroyedDuringTheDelaySendsNothingAndTheCallIsCancelled
   });
   EXPECT_EQ(wait_answer(answer), rejected("print cancelled"));
   EXPECT_EQ(shell_->destroyed_windows(), std::vector<std::string>{label});
+  EXPECT_TRUE(spool_files().empty());
+}
+
+TEST_F(PrintJob, ThePrintCallWaitsForTheSettlingDelay) {
+  timer_->hold_delays();
+  const std::string label = label_at(kNow);
+  auto answer = call(args("<p>x</p>", "", true), fixed_clock(kNow));
+  wait_window(label);
+  shell_->fire_page_load(label, shell::PageLoadEvent::kFinished);
+  // The job asks for 900 ms and nothing reaches the web view until they are
+  // over.
+  ASSERT_TRUE(shell_->wait_until([&] { return !timer_->delays().empty(); }));
+  EXPECT_EQ(timer_->delays(), std::vector<std::uint64_t>{900});
+  EXPECT_TRUE(steps(label).empty());
+  EXPECT_FALSE(answer->get().has_value());
+
+  timer_->end_delays();
+  wait_prints(label, 1);
+  auto completed = take_completion(label);
+  ASSERT_TRUE(completed);
+  shell_->on_main_and_wait([&] { completed({shell::kSOk, {}}, shell::PrintStatus::kSucceeded); });
+  EXPECT_EQ(wait_answer(answer), resolved("null"));
+  EXPECT_TRUE(windows_gone());
+}
+
+TEST_F(PrintJob, ADocumentThatDoesNotFinishLoadingInTimeEndsTheCall) {
+  const std::string label = label_at(kNow);
+  auto answer = call(args("<p>x</p>", "", true), fixed_clock(kNow));
+  wait_window(label);
+  shell_->fire_page_load(label, shell::PageLoadEvent::kStarted);
+  EXPECT_EQ(timer_->limits(), std::vector<std::chrono::milliseconds>{kTestLimits.document_load});
+  timer_->run_out(kTestLimits.document_load);
+  EXPECT_EQ(wait_answer(answer),
+            rejected("print timed out: the document did not finish loading within 61 s"));
+  EXPECT_TRUE(windows_gone());
+  EXPECT_EQ(shell_->destroyed_windows(), std::vector<std::string>{label});
+  EXPECT_TRUE(spool_files().empty());
+}
+
+TEST_F(PrintJob, APrintThatDoesNotEndInTimeEndsTheCallAndItsLateReportIsDropped) {
+  const std::string label = label_at(kNow);
+  auto answer = call(args("<p>x</p>", "Office Printer", false), fixed_clock(kNow));
+  wait_window(label);
+  shell_->fire_page_load(label, shell::PageLoadEvent::kFinished);
+  wait_prints(label, 1);
+  auto completed = take_completion(label);
+  ASSERT_TRUE(completed);
+  // The load's limit is over once the document has loaded; the print's runs
+  // from the first finished load, and a second load starts no second one.
+  shell_->fire_page_load(label, shell::PageLoadEvent::kFinished);
+  wait_prints(label, 2);
+  timer_->run_out(kTestLimits.document_load);
+  EXPECT_EQ(timer_->limits(), (std::vector<std::chrono::milliseconds>{
+                                  kTestLimits.document_load, kTestLimits.print_completion}));
+  EXPECT_FALSE(answer->get().has_value());
+
+  timer_->run_out(kTestLimits.print_completion);
+  EXPECT_EQ(wait_answer(answer),
+            rejected("print timed out: the print service did not report the end of the print "
+                     "within 301 s"));
+  EXPECT_TRUE(windows_gone());
+  EXPECT_TRUE(spool_files().empty());
+  // The print service reports after all: nothing more reaches the page.
+  shell_->on_main_and_wait([&] { completed({shell::kSOk, {}}, shell::PrintStatus::kSucceeded); });
+  EXPECT_EQ(answer->count(), 1);
+}
+
+TEST_F(PrintJob, LoadsPrintsDestructionAndCompletionsInAnyOrderAnswerOnce) {
+  // Jobs, calls and completions of one window, interleaved with the window's
+  // end: whatever comes after the first outcome finds the window gone and
+  // changes nothing.
+  timer_->hold_delays();
+  const std::string label = label_at(kNow);
+  auto answer = call(args("<p>x</p>", "", true), fixed_clock(kNow));
+  wait_window(label);
+  shell_->fire_page_load(label, shell::PageLoadEvent::kFinished);
+  shell_->fire_page_load(label, shell::PageLoadEvent::kFinished);
+  ASSERT_TRUE(shell_->wait_until([&] { return timer_->delays().size() == 2; }));
+  timer_->end_delays();
+  wait_prints(label, 2);
+  auto first = take_completion(label);
+  // A third load whose job is still settling when the outcome comes.
+  shell_->fire_page_load(label, shell::PageLoadEvent::kFinished);
+  ASSERT_TRUE(shell_->wait_until([&] { return timer_->delays().size() == 3; }));
+  ASSERT_TRUE(first);
+  shell_->on_main_and_wait([&] { first({shell::kSOk, {}}, shell::PrintStatus::kSucceeded); });
+  EXPECT_EQ(wait_answer(answer), resolved("null"));
+  EXPECT_TRUE(windows_gone());
+  // The settling job goes on into a window that is gone, and a load event
+  // for the gone window starts nothing.
+  timer_->end_delays();
+  shell_->fire_page_load(label, shell::PageLoadEvent::kFinished);
+  EXPECT_EQ(timer_->delays().size(), 3u);
+  EXPECT_EQ(answer->count(), 1);
   EXPECT_TRUE(spool_files().empty());
 }
 

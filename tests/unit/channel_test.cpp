@@ -58,5 +58,18 @@ TEST(Channel, SendsAfterTheReceiverIsGoneAreDropped) {
   EXPECT_FALSE(sender.blocking_send(1));
 }
 
+TEST(Channel, AWeakSenderSendsButNeverKeepsTheChannelOpen) {
+  auto channel = make_channel<int>(1);
+  WeakSender<int> weak(channel.sender);
+  EXPECT_TRUE(weak.try_send(4));
+  EXPECT_FALSE(weak.try_send(5));  // full
+  EXPECT_EQ(receive_now(channel.receiver), 4);
+  { auto gone = std::move(channel.sender); }
+  // No counted sender is left: closed, whatever the weak one could still send.
+  EXPECT_EQ(receive_now(channel.receiver), std::nullopt);
+  { auto gone = std::move(channel.receiver); }
+  EXPECT_FALSE(weak.try_send(6));
+}
+
 }  // namespace
 }  // namespace lumivane::runtime

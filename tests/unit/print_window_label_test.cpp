@@ -29,6 +29,14 @@ TEST(PrintWindowLabel, WholeMillisecondsSince1970AndZeroBefore) {
   for (const auto& c : cases) EXPECT_EQ(print_window_label(c.now), c.label);
 }
 
+TEST(PrintWindowLabel, LabelsTakenInTheSameMillisecondGetACounter) {
+  const TimePoint now(milliseconds(1700000000123));
+  EXPECT_EQ(print_window_label(now, 0), "print-1700000000123");
+  EXPECT_EQ(print_window_label(now, 1), "print-1700000000123-1");
+  EXPECT_EQ(print_window_label(now, 12), "print-1700000000123-12");
+  EXPECT_EQ(print_window_label(TimePoint(), 2), "print-0-2");
+}
+
 TEST(PrintWindowLabel, MatchesTheSystemClock) {
   const auto before = std::chrono::system_clock::now();
   const std::string label = print_window_label(std::chrono::system_clock::now());

@@ -1,8 +1,10 @@
 // The printer list against a real, private CUPS server (its own folders and
-// socket; see tests/fixtures/cups/start-cupsd), and with no server at all.
+// socket; see tests/fixtures/cups/start-cupsd), with no server at all, and
+// with a server that never answers.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,7 @@
 
 #include "os/printers.hpp"
 #include "printing/printer_list.hpp"
+#include "support/silent_server.hpp"
 
 namespace lumivane {
 namespace os {
@@ -105,6 +108,8 @@ class PrivateCupsServer {
   std::string socket_;
 };
 
+using os::PrinterDestination;
+
 // libcups reads CUPS_SERVER (and HOME) once per thread and keeps its
 // connection per thread, so each query runs on a new thread, as a runtime task
 // would on a new worker.
@@ -113,7 +118,19 @@ auto on_new_thread(F f) {
   return std::async(std::launch::async, f).get();
 }
 
-using os::PrinterDestination;
+// Each query has the program's own limit, counted from now.
+os::RequestDeadline deadline() {
+  return os::RequestDeadline::from_now(os::PrintLimits{}.printer_request);
+}
+Result<std::vector<PrinterDestination>> list_destinations() {
+  return os::list_printer_destinations(deadline());
+}
+Result<std::string> default_printer() {
+  return os::default_printer_name(deadline());
+}
+Result<std::string> reply_json() {
+  return list_printers_reply_json(deadline());
+}
 
 class PrintersCups : public ::testing::Test {
  protected:
@@ -136,16 +153,16 @@ TEST_F(PrintersCups, ListsTheServersQueuesInOrderWithTheDefault) {
   ASSERT_TRUE(server.running());
   const ScopedEnv cups_server("CUPS_SERVER", server.socket());
 
-  const auto printers = on_new_thread(os::list_printer_destinations);
+  const auto printers = on_new_thread(list_destinations);
   ASSERT_TRUE(printers.ok()) << printers.error().text;
   EXPECT_EQ(*printers, (std::vector<PrinterDestination>{
                            {"alpha", false}, {"B\xC3\xBCro-Drucker", true}, {"Zeta", false}}));
 
-  const auto default_name = on_new_thread(os::default_printer_name);
+  const auto default_name = on_new_thread(default_printer);
   ASSERT_TRUE(default_name.ok()) << default_name.error().text;
   EXPECT_EQ(*default_name, "B\xC3\xBCro-Drucker");
 
-  const auto reply = on_new_thread(list_printers_reply_json);
+  const auto reply = on_new_thread(reply_json);
   ASSERT_TRUE(reply.ok()) << reply.error().text;
   EXPECT_EQ(*reply,
             "[{\"name\":\"alpha\",\"default\":false},"
@@ -156,11 +173,11 @@ TEST_F(PrintersCups, ListsTheServersQueuesInOrderWithTheDefault) {
 TEST_F(PrintersCups, NoServerMeansNoPrinters) {
   const ScopedEnv cups_server("CUPS_SERVER", (home_dir_ / "no-server.sock").string());
 
-  const auto printers = on_new_thread(os::list_printer_destinations);
+  const auto printers = on_new_thread(list_destinations);
   ASSERT_TRUE(printers.ok()) << printers.error().text;
   EXPECT_TRUE(printers->empty());
-  EXPECT_FALSE(on_new_thread(os::default_printer_name).ok());
-  const auto reply = on_new_thread(list_printers_reply_json);
+  EXPECT_FALSE(on_new_thread(default_printer).ok());
+  const auto reply = on_new_thread(reply_json);
   ASSERT_TRUE(reply.ok()) << reply.error().text;
   EXPECT_EQ(*reply, "[]");
 }
@@ -170,19 +187,19 @@ TEST_F(PrintersCups, ServerWithoutQueuesOrWithoutDefault) {
     const PrivateCupsServer server({}, "");
     ASSERT_TRUE(server.running());
     const ScopedEnv cups_server("CUPS_SERVER", server.socket());
-    const auto reply = on_new_thread(list_printers_reply_json);
+    const auto reply = on_new_thread(reply_json);
     ASSERT_TRUE(reply.ok()) << reply.error().text;
     EXPECT_EQ(*reply, "[]");
-    EXPECT_FALSE(on_new_thread(os::default_printer_name).ok());
+    EXPECT_FALSE(on_new_thread(default_printer).ok());
   }
   {
     const PrivateCupsServer server({"one", "two"}, "");
     ASSERT_TRUE(server.running());
     const ScopedEnv cups_server("CUPS_SERVER", server.socket());
-    const auto printers = on_new_thread(os::list_printer_destinations);
+    const auto printers = on_new_thread(list_destinations);
     ASSERT_TRUE(printers.ok()) << printers.error().text;
     EXPECT_EQ(*printers, (std::vector<PrinterDestination>{{"one", false}, {"two", false}}));
-    EXPECT_FALSE(on_new_thread(os::default_printer_name).ok());
+    EXPECT_FALSE(on_new_thread(default_printer).ok());
   }
 }
 
@@ -194,12 +211,54 @@ TEST_F(PrintersCups, ASavedInstanceAsDefaultMarksItsQueue) {
   std::ofstream(home_dir_ / ".cups/lpoptions")
       << "Dest Zeta/draft sides=two-sided-long-edge\nDefault Zeta/draft\n";
 
-  const auto printers = on_new_thread(os::list_printer_destinations);
+  const auto printers = on_new_thread(list_destinations);
   ASSERT_TRUE(printers.ok()) << printers.error().text;
   EXPECT_EQ(*printers, (std::vector<PrinterDestination>{{"alpha", false}, {"Zeta", true}}));
-  const auto default_name = on_new_thread(os::default_printer_name);
+  const auto default_name = on_new_thread(default_printer);
   ASSERT_TRUE(default_name.ok()) << default_name.error().text;
   EXPECT_EQ(*default_name, "Zeta");
+}
+
+TEST_F(PrintersCups, AServerThatNeverAnswersGivesUpAtTheLimitWithItsText) {
+  const testing::SilentServer server;
+  ASSERT_FALSE(server.path().empty());
+  const ScopedEnv cups_server("CUPS_SERVER", server.path());
+  const auto limit = std::chrono::milliseconds(400);
+  const std::string text = "the print service did not answer within 400 ms";
+
+  const auto start = std::chrono::steady_clock::now();
+  const auto printers = on_new_thread(
+      [&] { return os::list_printer_destinations(os::RequestDeadline::from_now(limit)); });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(printers.ok());
+  EXPECT_EQ(printers.error().text, text);
+  EXPECT_GE(waited, limit);
+  EXPECT_LT(waited, limit + std::chrono::seconds(5));
+  EXPECT_GE(server.accepted(), 1);
+
+  const auto default_name =
+      on_new_thread([&] { return os::default_printer_name(os::RequestDeadline::from_now(limit)); });
+  ASSERT_FALSE(default_name.ok());
+  EXPECT_EQ(default_name.error().text, text);
+
+  // A request whose time ran out before it began asks nothing.
+  const int asked = server.accepted();
+  const auto late = on_new_thread([&] {
+    return list_printers_reply_json(
+        os::RequestDeadline{std::chrono::steady_clock::now() - limit, limit});
+  });
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error().text, text);
+  EXPECT_EQ(server.accepted(), asked);
+}
+
+TEST_F(PrintersCups, AServerThatHangsUpGivesATextThatSaysSo) {
+  const testing::SilentServer server(/*hang_up=*/true);
+  ASSERT_FALSE(server.path().empty());
+  const ScopedEnv cups_server("CUPS_SERVER", server.path());
+  const auto printers = on_new_thread(list_destinations);
+  ASSERT_FALSE(printers.ok());
+  EXPECT_EQ(printers.error().text, "the print service failed (server-error-internal-error)");
 }
 
 }  // namespace

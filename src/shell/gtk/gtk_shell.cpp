@@ -210,7 +210,11 @@ class GtkShell final : public Shell {
 
   void destroy_window_impl(const std::string& label) override {
     auto found = natives_.find(label);
-    if (found != natives_.end()) gtk_widget_destroy(found->second->window);
+    if (found == natives_.end()) return;
+    found->second->print_view->outside_print_call([this, label] {
+      auto still = natives_.find(label);
+      if (still != natives_.end()) gtk_widget_destroy(still->second->window);
+    });
   }
 
   void eval_impl(const std::string& label, const std::string& script) override {
