@@ -85,7 +85,7 @@ void on_main(std::function<void()> task) {
 void start_next_later(const std::shared_ptr<Queue>& queue) {
   const std::weak_ptr<Queue> weak = queue;
   on_main([weak] {
-    if (auto queue = weak.lock()) start_next(queue);
+    if (auto alive = weak.lock()) start_next(alive);
   });
 }
 
@@ -199,13 +199,13 @@ void start_next(const std::shared_ptr<Queue>& queue) {
   asio::post(runtime::blocking_pool(), [weak, deadline, named = queue->looking_up->printer] {
     auto printer = printer_for(named, os::list_printer_destinations(deadline));
     on_main([weak, printer = std::move(printer)] {
-      auto queue = weak.lock();
+      auto alive = weak.lock();
       // The web view is gone: the print went with it.
-      if (!queue || !queue->looking_up) return;
-      PendingPrint print = std::move(*queue->looking_up);
-      queue->looking_up.reset();
+      if (!alive || !alive->looking_up) return;
+      PendingPrint print = std::move(*alive->looking_up);
+      alive->looking_up.reset();
       print.printer = printer;
-      run_print(queue, std::move(print));
+      run_print(alive, std::move(print));
     });
   });
 }
