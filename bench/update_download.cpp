@@ -5,7 +5,7 @@
 // own; the updater's figure includes keeping the whole release in memory and
 // its signature check, as the update flow does.
 //
-// usage: update_download [megabytes] [rounds]     (default 100 and 3)
+// usage: update_download [mebibytes] [rounds]     (default 100 and 5)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -110,7 +110,7 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--download-once") return download_once(argc, argv);
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   if (sodium_init() < 0 || megabytes == 0 || rounds <= 0) return 2;
 
   updater_testing::TempDir dir;
@@ -133,8 +133,9 @@ int main(int argc, char** argv) {
 
   // Whole processes, both: start, connect, transfer, end.
   std::vector<double> curl_s, updater_s;
-  // Inside the updater's process: until the last chunk, and until verified.
-  std::vector<double> updater_download_s, updater_verified_s;
+  // Inside the updater's process: until the last chunk, and from there until
+  // the signature was verified.
+  std::vector<double> updater_download_s, updater_check_s;
   std::size_t updater_chunks = 0;
   long curl_peak = 0, updater_peak = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -163,23 +164,26 @@ int main(int argc, char** argv) {
     }
     updater_s.push_back(updater.seconds);
     updater_download_s.push_back(download);
-    updater_verified_s.push_back(verified);
+    updater_check_s.push_back(verified - download);
     updater_chunks = chunks;
     updater_peak = std::max(updater_peak, updater.peak_kib);
   }
 
   const double curl_rate = size_mb / median(curl_s);
   const double updater_rate = size_mb / median(updater_s);
+  const double payload_mib = static_cast<double>(fs::file_size(release)) / (1024 * 1024);
+  const auto mib = [](long kib) { return static_cast<double>(kib) / 1024; };
   std::printf("update download of %.1f MB from the local HTTPS server, median of %d rounds\n",
               size_mb, rounds);
   std::printf("  curl command   %8.3f s  %8.1f MB/s  peak RSS %7.1f MiB\n", median(curl_s),
-              curl_rate, static_cast<double>(curl_peak) / 1024);
-  std::printf("  self-updater   %8.3f s  %8.1f MB/s  peak RSS %7.1f MiB\n", median(updater_s),
-              updater_rate, static_cast<double>(updater_peak) / 1024);
+              curl_rate, mib(curl_peak));
+  std::printf("  self-updater   %8.3f s  %8.1f MB/s  peak RSS %7.1f MiB (payload + %.1f MiB)\n",
+              median(updater_s), updater_rate, mib(updater_peak), mib(updater_peak) - payload_mib);
   std::printf(
-      "    of which: last chunk after %.3f s (%zu chunks), signature verified after %.3f s\n",
-      median(updater_download_s), updater_chunks, median(updater_verified_s));
-  std::printf("  ratio updater/curl: throughput %.2f, peak memory %.1f\n", updater_rate / curl_rate,
-              static_cast<double>(updater_peak) / static_cast<double>(curl_peak));
+      "    of which: last chunk after %.3f s (%zu chunks), signature verified %.3f s later\n",
+      median(updater_download_s), updater_chunks, median(updater_check_s));
+  std::printf("  ratio updater/curl: throughput %.2f, peak memory %.2f (curl + payload: %.2f)\n",
+              updater_rate / curl_rate, mib(updater_peak) / mib(curl_peak),
+              mib(updater_peak) / (mib(curl_peak) + payload_mib));
   return 0;
 }
