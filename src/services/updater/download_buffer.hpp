@@ -25,7 +25,7 @@ namespace lumivane::services {
 class DownloadBuffer {
  public:
   // Bytes waiting before the pool is asked to hash them.
-  static constexpr std::size_t kHashBatch = 1024 * 1024;
+  static constexpr std::size_t kHashBatch = 256 * 1024;
 
   // With `prehash`, the bytes are hashed into it; without, only kept.
   explicit DownloadBuffer(std::optional<MinisignPrehash> prehash,
