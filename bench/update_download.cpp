@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct Figures {
+  Clock::time_point started, ended;
   double seconds = 0;
   long peak_kib = 0;
   int status = -1;
@@ -54,7 +55,9 @@ Figures run_measured(const std::vector<std::string>& argv, const fs::path* out =
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  figures.started = start;
+  figures.ended = Clock::now();
+  figures.seconds = std::chrono::duration<double>(figures.ended - start).count();
   figures.peak_kib = usage.ru_maxrss;
   figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return figures;
@@ -94,8 +97,11 @@ int download_once(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", done.error().text.c_str());
     return 1;
   }
-  std::printf("%.6f %.6f %llu %zu\n", std::chrono::duration<double>(finished - start).count(),
-              std::chrono::duration<double>(verified - start).count(),
+  // The steady clock counts from the same origin in every process here.
+  const auto seconds = [](Clock::time_point at) {
+    return std::chrono::duration<double>(at.time_since_epoch()).count();
+  };
+  std::printf("%.6f %.6f %.6f %llu %zu\n", seconds(start), seconds(finished), seconds(verified),
               static_cast<unsigned long long>(bytes), chunks);
   return 0;
 }
@@ -133,9 +139,10 @@ int main(int argc, char** argv) {
 
   // Whole processes, both: start, connect, transfer, end.
   std::vector<double> curl_s, updater_s;
-  // Inside the updater's process: until the last chunk, and from there until
-  // the signature was verified.
-  std::vector<double> updater_download_s, updater_check_s;
+  // The updater's process in phases: from its start to the request, the
+  // transfer to its last chunk, from there to the verified signature, and
+  // from there to the process's end.
+  std::vector<double> updater_startup_s, updater_download_s, updater_check_s, updater_exit_s;
   std::size_t updater_chunks = 0;
   long curl_peak = 0, updater_peak = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -153,18 +160,23 @@ int main(int argc, char** argv) {
     const auto updater = run_measured({argv[0], "--download-once", ca.ca_file.string(), resolve,
                                        url, key.pubkey(), signature.string()},
                                       &out);
-    double download = 0, verified = 0;
+    double requested = 0, downloaded = 0, verified = 0;
     unsigned long long bytes = 0;
     std::size_t chunks = 0;
     if (updater.status != 0 ||
-        std::sscanf(updater_testing::read_file(out).c_str(), "%lf %lf %llu %zu", &download,
-                    &verified, &bytes, &chunks) != 4) {
+        std::sscanf(updater_testing::read_file(out).c_str(), "%lf %lf %lf %llu %zu", &requested,
+                    &downloaded, &verified, &bytes, &chunks) != 5) {
       std::fprintf(stderr, "the updater's download failed\n");
       return 1;
     }
+    const auto at = [](Clock::time_point t) {
+      return std::chrono::duration<double>(t.time_since_epoch()).count();
+    };
     updater_s.push_back(updater.seconds);
-    updater_download_s.push_back(download);
-    updater_check_s.push_back(verified - download);
+    updater_startup_s.push_back(requested - at(updater.started));
+    updater_download_s.push_back(downloaded - requested);
+    updater_check_s.push_back(verified - downloaded);
+    updater_exit_s.push_back(at(updater.ended) - verified);
     updater_chunks = chunks;
     updater_peak = std::max(updater_peak, updater.peak_kib);
   }
@@ -180,8 +192,10 @@ int main(int argc, char** argv) {
   std::printf("  self-updater   %8.3f s  %8.1f MB/s  peak RSS %7.1f MiB (payload + %.1f MiB)\n",
               median(updater_s), updater_rate, mib(updater_peak), mib(updater_peak) - payload_mib);
   std::printf(
-      "    of which: last chunk after %.3f s (%zu chunks), signature verified %.3f s later\n",
-      median(updater_download_s), updater_chunks, median(updater_check_s));
+      "    of which: start-up %.3f s, transfer to the last chunk %.3f s (%zu chunks), "
+      "signature check after it %.3f s, end of process %.3f s\n",
+      median(updater_startup_s), median(updater_download_s), updater_chunks,
+      median(updater_check_s), median(updater_exit_s));
   std::printf("  ratio updater/curl: throughput %.2f, peak memory %.2f (curl + payload: %.2f)\n",
               updater_rate / curl_rate, mib(updater_peak) / mib(curl_peak),
               mib(updater_peak) / (mib(curl_peak) + payload_mib));

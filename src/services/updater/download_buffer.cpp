@@ -2,14 +2,39 @@
 
 #include <asio/post.hpp>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
 #include "runtime/runtime.hpp"
 
 namespace lumivane::services {
+namespace {
+
+// Asks the system to back the reserved room with large pages where it can
+// (Linux: transparent huge pages), so that filling it takes one page fault per
+// 2 MiB instead of one per 4 KiB, and freeing it is as much quicker. Advice
+// only: without it the buffer works the same.
+void prefer_large_pages(std::vector<std::uint8_t>& bytes) {
+#if defined(__linux__)
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto data = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t begin = (data + page - 1) / page * page;
+  const std::uintptr_t end = (data + bytes.capacity()) / page * page;
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)bytes;
+#endif
+}
+
+}  // namespace
 
 // What the pool's batches and the appending thread share. The prehash belongs
 // to the batch under way while `running`, else to the appending thread.
@@ -62,6 +87,7 @@ DownloadBuffer::~DownloadBuffer() {
 
 void DownloadBuffer::reserve(std::size_t size) {
   bytes_.reserve(size);
+  prefer_large_pages(bytes_);
   if (prehash_ && size > 0 && bytes_.empty() && !hashing_) {
     hashing_ = std::make_shared<Hashing>(std::move(*prehash_), hash_batch_);
     prehash_.reset();
