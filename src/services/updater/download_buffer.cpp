@@ -18,12 +18,16 @@
 namespace lumivane::services {
 namespace {
 
+// Below this the page faults of filling the room cost little.
+constexpr std::size_t kLargePagesFrom = 8 * 1024 * 1024;
+
 // Asks the system to back the reserved room with large pages where it can
 // (Linux: transparent huge pages), so that filling it takes one page fault per
 // 2 MiB instead of one per 4 KiB, and freeing it is as much quicker. Advice
 // only: without it the buffer works the same.
 void prefer_large_pages(std::vector<std::uint8_t>& bytes) {
 #if defined(__linux__)
+  if (bytes.capacity() < kLargePagesFrom) return;
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto data = reinterpret_cast<std::uintptr_t>(bytes.data());
   const std::uintptr_t begin = (data + page - 1) / page * page;
