@@ -1,9 +1,11 @@
-// The self-updater's download of a 100 MB release from the local HTTPS test
+// The self-updater's download of a 100 MiB release from the local HTTPS test
 // server, against the `curl` command on the same file in the same run: wall
 // time, throughput and peak memory (resident set) of each, and their ratios.
 // Each download runs in a process of its own so that its peak memory is its
 // own; the updater's figure includes keeping the whole release in memory and
-// its signature check, as the update flow does.
+// its signature check, as the update flow does, and is split into the
+// process's start-up, the transfer, the check after the last chunk and the
+// process's end. The machine is shared: compare figures of one run only.
 //
 // usage: update_download [mebibytes] [rounds]     (default 100 and 5)
 
