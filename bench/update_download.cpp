@@ -1,11 +1,13 @@
-// The self-updater's download of a 100 MB release from the local HTTPS test
+// The self-updater's download of a 100 MiB release from the local HTTPS test
 // server, against the `curl` command on the same file in the same run: wall
 // time, throughput and peak memory (resident set) of each, and their ratios.
 // Each download runs in a process of its own so that its peak memory is its
 // own; the updater's figure includes keeping the whole release in memory and
-// its signature check, as the update flow does.
+// its signature check, as the update flow does, and is split into the
+// process's start-up, the transfer, the check after the last chunk and the
+// process's end. The machine is shared: compare figures of one run only.
 //
-// usage: update_download [megabytes] [rounds]     (default 100 and 3)
+// usage: update_download [mebibytes] [rounds]     (default 100 and 5)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,6 +30,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct Figures {
+  Clock::time_point started, ended;
   double seconds = 0;
   long peak_kib = 0;
   int status = -1;
@@ -54,7 +57,9 @@ Figures run_measured(const std::vector<std::string>& argv, const fs::path* out =
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  figures.started = start;
+  figures.ended = Clock::now();
+  figures.seconds = std::chrono::duration<double>(figures.ended - start).count();
   figures.peak_kib = usage.ru_maxrss;
   figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return figures;
@@ -93,8 +98,11 @@ int download_once(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", done.error().text.c_str());
     return 1;
   }
-  std::printf("%.6f %.6f %llu %zu\n", std::chrono::duration<double>(finished - start).count(),
-              std::chrono::duration<double>(verified - start).count(),
+  // The steady clock counts from the same origin in every process here.
+  const auto seconds = [](Clock::time_point at) {
+    return std::chrono::duration<double>(at.time_since_epoch()).count();
+  };
+  std::printf("%.6f %.6f %.6f %llu %zu\n", seconds(start), seconds(finished), seconds(verified),
               static_cast<unsigned long long>(bytes), chunks);
   return 0;
 }
@@ -109,7 +117,7 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--download-once") return download_once(argc, argv);
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   if (sodium_init() < 0 || megabytes == 0 || rounds <= 0) return 2;
 
   updater_testing::TempDir dir;
@@ -132,8 +140,10 @@ int main(int argc, char** argv) {
 
   // Whole processes, both: start, connect, transfer, end.
   std::vector<double> curl_s, updater_s;
-  // Inside the updater's process: until the last chunk, and until verified.
-  std::vector<double> updater_download_s, updater_verified_s;
+  // The updater's process in phases: from its start to the request, the
+  // transfer to its last chunk, from there to the verified signature, and
+  // from there to the process's end.
+  std::vector<double> updater_startup_s, updater_download_s, updater_check_s, updater_exit_s;
   std::size_t updater_chunks = 0;
   long curl_peak = 0, updater_peak = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -151,34 +161,44 @@ int main(int argc, char** argv) {
     const auto updater = run_measured({argv[0], "--download-once", ca.ca_file.string(), resolve,
                                        url, key.pubkey(), signature.string()},
                                       &out);
-    double download = 0, verified = 0;
+    double requested = 0, downloaded = 0, verified = 0;
     unsigned long long bytes = 0;
     std::size_t chunks = 0;
     if (updater.status != 0 ||
-        std::sscanf(updater_testing::read_file(out).c_str(), "%lf %lf %llu %zu", &download,
-                    &verified, &bytes, &chunks) != 4) {
+        std::sscanf(updater_testing::read_file(out).c_str(), "%lf %lf %lf %llu %zu", &requested,
+                    &downloaded, &verified, &bytes, &chunks) != 5) {
       std::fprintf(stderr, "the updater's download failed\n");
       return 1;
     }
+    const auto at = [](Clock::time_point t) {
+      return std::chrono::duration<double>(t.time_since_epoch()).count();
+    };
     updater_s.push_back(updater.seconds);
-    updater_download_s.push_back(download);
-    updater_verified_s.push_back(verified);
+    updater_startup_s.push_back(requested - at(updater.started));
+    updater_download_s.push_back(downloaded - requested);
+    updater_check_s.push_back(verified - downloaded);
+    updater_exit_s.push_back(at(updater.ended) - verified);
     updater_chunks = chunks;
     updater_peak = std::max(updater_peak, updater.peak_kib);
   }
 
   const double curl_rate = size_mb / median(curl_s);
   const double updater_rate = size_mb / median(updater_s);
+  const double payload_mib = static_cast<double>(fs::file_size(release)) / (1024 * 1024);
+  const auto mib = [](long kib) { return static_cast<double>(kib) / 1024; };
   std::printf("update download of %.1f MB from the local HTTPS server, median of %d rounds\n",
               size_mb, rounds);
   std::printf("  curl command   %8.3f s  %8.1f MB/s  peak RSS %7.1f MiB\n", median(curl_s),
-              curl_rate, static_cast<double>(curl_peak) / 1024);
-  std::printf("  self-updater   %8.3f s  %8.1f MB/s  peak RSS %7.1f MiB\n", median(updater_s),
-              updater_rate, static_cast<double>(updater_peak) / 1024);
+              curl_rate, mib(curl_peak));
+  std::printf("  self-updater   %8.3f s  %8.1f MB/s  peak RSS %7.1f MiB (payload + %.1f MiB)\n",
+              median(updater_s), updater_rate, mib(updater_peak), mib(updater_peak) - payload_mib);
   std::printf(
-      "    of which: last chunk after %.3f s (%zu chunks), signature verified after %.3f s\n",
-      median(updater_download_s), updater_chunks, median(updater_verified_s));
-  std::printf("  ratio updater/curl: throughput %.2f, peak memory %.1f\n", updater_rate / curl_rate,
-              static_cast<double>(updater_peak) / static_cast<double>(curl_peak));
+      "    of which: start-up %.3f s, transfer to the last chunk %.3f s (%zu chunks), "
+      "signature check after it %.3f s, end of process %.3f s\n",
+      median(updater_startup_s), median(updater_download_s), updater_chunks,
+      median(updater_check_s), median(updater_exit_s));
+  std::printf("  ratio updater/curl: throughput %.2f, peak memory %.2f (curl + payload: %.2f)\n",
+              updater_rate / curl_rate, mib(updater_peak) / mib(curl_peak),
+              mib(updater_peak) / (mib(curl_peak) + payload_mib));
   return 0;
 }

@@ -189,5 +189,59 @@ TEST_F(UpdaterDownload, BadSignaturesFailAfterTheFinishAndKeepNothing) {
   }
 }
 
+// A release of several megabytes: its "ED" hash is computed while it arrives,
+// partly beside the download, and the check after the last chunk still
+// refuses every byte that differs from the signed ones.
+TEST_F(UpdaterDownload, LargeReleasesAreCheckedAsTheyArrive) {
+  std::string large(3 * 1024 * 1024 + 12345, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 13 + i / 4099);
+  const auto [file, signed_ed] = feed_->publish("large.bin", large);
+  const std::string signed_legacy = feed_->key().sign(file, true);
+  std::string tampered = large;
+  tampered[large.size() - 100000] ^= 0x01;
+  const auto [tampered_file, tampered_ed] = feed_->publish("large-tampered.bin", tampered);
+  const std::string tampered_legacy = feed_->key().sign(tampered_file, true);
+  const std::string size = std::to_string(large.size());
+  const std::string no_match =
+      "Signature verification failed: The signature does not match the data";
+
+  struct Case {
+    const char* name;
+    json content_length;  // header text, or null for none
+    std::string signature;
+    std::string error;  // empty: verified
+  };
+  const Case cases[] = {
+      {"announced", size, signed_ed, ""},
+      {"not announced", nullptr, signed_ed, ""},
+      {"legacy, announced", size, signed_legacy, ""},
+      {"other bytes", size, tampered_ed, no_match},
+      {"other bytes, not announced", nullptr, tampered_ed, no_match},
+      {"other bytes, legacy", size, tampered_legacy, no_match},
+      // The client reads only the announced bytes: a shortened release.
+      {"announced short", std::to_string(large.size() - 5000), signed_ed, no_match},
+      // A header far beyond any release sets aside a bounded room only, and
+      // the transfer then fails on the missing bytes, not for lack of memory.
+      {"announced a terabyte", "1000000000000", signed_ed, "Download failed: Request failed: "},
+  };
+  json route = {{"body_file", file.string()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    route["content_length"] = c.content_length;
+    feed_->server().set_routes({{"/app.bin", route}});
+    Events events;
+    auto result = updater_->download(update_of(c.signature), events.on_chunk(), events.on_finish());
+    if (c.error.empty()) {
+      ASSERT_TRUE(result.ok()) << result.error().text;
+      EXPECT_EQ(events.bytes(), large.size());
+      EXPECT_EQ(events.finished, 1);
+    } else {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error().text.rfind(c.error, 0), 0u) << result.error().text;
+      EXPECT_EQ(events.finished, c.error == no_match ? 1 : 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumivane::services

@@ -1,7 +1,9 @@
 #include "services/updater/minisign.hpp"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
@@ -73,6 +75,32 @@ class Minisign : public ::testing::Test {
   static Result<void> verify(const std::string& data, const std::string& signature_text,
                              const MinisignKey& key) {
     return verify_minisign(bytes_of(data), key.pubkey(), base64(signature_text));
+  }
+
+  // The hash of `data` fed in pieces of the given sizes, then the rest.
+  static MinisignPrehashValue streamed_prehash(const std::string& data,
+                                               const std::vector<std::size_t>& pieces) {
+    auto prehash = MinisignPrehash::start();
+    EXPECT_TRUE(prehash.ok());
+    std::span<const std::uint8_t> rest = bytes_of(data);
+    for (std::size_t piece : pieces) {
+      piece = std::min(piece, rest.size());
+      prehash->update(rest.first(piece));
+      rest = rest.subspan(piece);
+    }
+    prehash->update(rest);
+    return prehash->finish();
+  }
+
+  // The check of an "ED" signature against the hash of `data` fed in pieces.
+  static Result<void> verify_streamed(const std::string& data, const std::string& signature_text,
+                                      const MinisignKey& key) {
+    auto public_key = decode_minisign_public_key(key.pubkey());
+    if (!public_key) return public_key.take_error();
+    auto signature = decode_minisign_signature(base64(signature_text));
+    if (!signature) return signature.take_error();
+    return verify_minisign_prehashed(streamed_prehash(data, {1, 0, 127, 4096}), *public_key,
+                                     *signature);
   }
 
   static inline std::unique_ptr<TempDir> dir_;
@@ -154,7 +182,63 @@ TEST_F(Minisign, EveryTamperingFails) {
     auto result = verify(c.data, c.signature, *key_);
     ASSERT_FALSE(result.ok()) << c.name;
     EXPECT_EQ(result.error().text, c.error) << c.name;
+
+    // The same through the hash fed in pieces, where the signature is "ED".
+    auto streamed = verify_streamed(c.data, c.signature, *key_);
+    ASSERT_FALSE(streamed.ok()) << c.name;
+    const bool prehashed = unbase64(lines_of(c.signature)[1]).substr(0, 2) == "ED";
+    EXPECT_EQ(streamed.error().text,
+              prehashed ? c.error : "The signature is over the data itself, not over its hash")
+        << c.name;
   }
+}
+
+TEST_F(Minisign, HashFedInPiecesEqualsTheHashOfTheWhole) {
+  std::array<std::uint8_t, 64> whole{};
+  crypto_generichash(whole.data(), whole.size(), bytes_of(data_).data(), data_.size(), nullptr, 0);
+
+  // BLAKE2b works in 128-byte blocks: pieces around and across their edges,
+  // empty pieces, and a split into single bytes.
+  const std::vector<std::vector<std::size_t>> splits = {
+      {},
+      {0},
+      {0, 0, 0},
+      {1},
+      {127},
+      {128},
+      {129},
+      {128, 0, 128, 0, 1},
+      {127, 2, 127},
+      {255, 1, 256, 0, 16384},
+      {16384, 16384, 16384},
+      {data_.size() - 1},
+      {data_.size(), 0, 0},
+      std::vector<std::size_t>(data_.size(), 1),
+  };
+  for (std::size_t i = 0; i < std::size(splits); ++i) {
+    SCOPED_TRACE(i);
+    const auto streamed = streamed_prehash(data_, splits[i]);
+    EXPECT_EQ(streamed, whole);
+    auto key = decode_minisign_public_key(key_->pubkey());
+    auto signature = decode_minisign_signature(base64(prehashed_));
+    ASSERT_TRUE(key.ok() && signature.ok());
+    EXPECT_TRUE(verify_minisign_prehashed(streamed, *key, *signature).ok());
+  }
+
+  // Nothing fed: the hash of no bytes, which the tool signs for an empty file.
+  std::array<std::uint8_t, 64> empty{};
+  crypto_generichash(empty.data(), empty.size(), nullptr, 0, nullptr, 0);
+  EXPECT_EQ(streamed_prehash("", {0, 0}), empty);
+}
+
+TEST_F(Minisign, HashCheckRefusesLegacySignatures) {
+  auto key = decode_minisign_public_key(key_->pubkey());
+  auto legacy = decode_minisign_signature(base64(legacy_));
+  ASSERT_TRUE(key.ok() && legacy.ok());
+  ASSERT_FALSE(legacy->prehashed);
+  auto result = verify_minisign_prehashed(streamed_prehash(data_, {}), *key, *legacy);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text, "The signature is over the data itself, not over its hash");
 }
 
 TEST_F(Minisign, MalformedSignaturesAreRefused) {

@@ -65,6 +65,30 @@ void copy_bytes(std::array<std::uint8_t, N>& out, const std::vector<std::uint8_t
   std::copy_n(in.begin() + static_cast<std::ptrdiff_t>(from), N, out.begin());
 }
 
+// Checks the key id, the signature over `message` (the data, or its hash for
+// "ED") and the signature over the trusted comment.
+Result<void> verify_signed_message(std::span<const std::uint8_t> message,
+                                   const MinisignPublicKey& key,
+                                   const MinisignSignature& signature) {
+  if (auto ready = ensure_sodium(); !ready) return ready;
+  if (signature.key_id != key.key_id) {
+    return make_error("The signature was made with another key");
+  }
+  if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(),
+                                  key.key.data()) != 0) {
+    return make_error("The signature does not match the data");
+  }
+
+  std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
+  global_message.insert(global_message.end(), signature.trusted_comment.begin(),
+                        signature.trusted_comment.end());
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
+                                  global_message.size(), key.key.data()) != 0) {
+    return make_error("The signature of the trusted comment does not match");
+  }
+  return success();
+}
+
 }  // namespace
 
 Result<MinisignPublicKey> decode_minisign_public_key(std::string_view file_base64) {
@@ -116,34 +140,41 @@ Result<MinisignSignature> decode_minisign_signature(std::string_view file_base64
   return signature;
 }
 
+Result<MinisignPrehash> MinisignPrehash::start() {
+  if (auto ready = ensure_sodium(); !ready) return ready.take_error();
+  MinisignPrehash prehash;
+  crypto_generichash_init(&prehash.state_, nullptr, 0, std::tuple_size_v<MinisignPrehashValue>);
+  return prehash;
+}
+
+void MinisignPrehash::update(std::span<const std::uint8_t> bytes) {
+  crypto_generichash_update(&state_, bytes.data(), bytes.size());
+}
+
+MinisignPrehashValue MinisignPrehash::finish() {
+  MinisignPrehashValue hash{};
+  crypto_generichash_final(&state_, hash.data(), hash.size());
+  return hash;
+}
+
 Result<void> verify_minisign(std::span<const std::uint8_t> data, const MinisignPublicKey& key,
                              const MinisignSignature& signature) {
-  if (auto ready = ensure_sodium(); !ready) return ready;
-  if (signature.key_id != key.key_id) {
-    return make_error("The signature was made with another key");
-  }
-
-  int file_check = -1;
   if (signature.prehashed) {
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-    static_assert(hash.size() == 64);
-    crypto_generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
-    file_check = crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(),
-                                             key.key.data());
-  } else {
-    file_check = crypto_sign_verify_detached(signature.signature.data(), data.data(), data.size(),
-                                             key.key.data());
+    auto prehash = MinisignPrehash::start();
+    if (!prehash) return prehash.take_error();
+    prehash->update(data);
+    return verify_minisign_prehashed(prehash->finish(), key, signature);
   }
-  if (file_check != 0) return make_error("The signature does not match the data");
+  return verify_signed_message(data, key, signature);
+}
 
-  std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
-  global_message.insert(global_message.end(), signature.trusted_comment.begin(),
-                        signature.trusted_comment.end());
-  if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
-                                  global_message.size(), key.key.data()) != 0) {
-    return make_error("The signature of the trusted comment does not match");
+Result<void> verify_minisign_prehashed(const MinisignPrehashValue& prehash,
+                                       const MinisignPublicKey& key,
+                                       const MinisignSignature& signature) {
+  if (!signature.prehashed) {
+    return make_error("The signature is over the data itself, not over its hash");
   }
-  return success();
+  return verify_signed_message(prehash, key, signature);
 }
 
 Result<void> verify_minisign(std::span<const std::uint8_t> data, std::string_view public_key_base64,

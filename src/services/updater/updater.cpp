@@ -6,6 +6,7 @@
 #include <new>
 
 #include "os/temp_dir.hpp"
+#include "services/updater/download_buffer.hpp"
 #include "services/updater/install_step.hpp"
 #include "services/updater/minisign.hpp"
 #include "services/updater/release_manifest.hpp"
@@ -76,13 +77,28 @@ Result<std::optional<Update>> Updater::check() const {
 Result<std::vector<std::uint8_t>> Updater::fetch_verified(
     const Update& update, const DownloadChunkCallback& on_chunk,
     const DownloadFinishCallback& on_finish) const {
-  std::vector<std::uint8_t> bytes;
+  // The signature is known before the download: an "ED" one signs the hash of
+  // the bytes, which is then computed chunk by chunk as they arrive, so the
+  // check after the last chunk does not read the whole download again. A
+  // signature that cannot be read fails after the download, as any other.
+  auto key = decode_minisign_public_key(settings_.pubkey);
+  auto signature = decode_minisign_signature(update.signature);
+  std::optional<MinisignPrehash> prehash;
+  if (key && signature && signature->prehashed) {
+    auto started = MinisignPrehash::start();
+    if (!started) return make_error("Signature verification failed: " + started.error().text);
+    prehash.emplace(std::move(*started));
+  }
+
+  DownloadBuffer buffer(std::move(prehash));
+  bool first_chunk = true;
   const ChunkSink sink = [&](std::span<const std::uint8_t> chunk,
                              std::optional<std::uint64_t> total) {
-    if (bytes.empty() && total) {
-      bytes.reserve(static_cast<std::size_t>(std::min(*total, kMaxReserve)));
+    if (first_chunk) {
+      first_chunk = false;
+      if (total) buffer.reserve(static_cast<std::size_t>(std::min(*total, kMaxReserve)));
     }
-    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    buffer.append(chunk);
     if (on_chunk) on_chunk(chunk.size(), total);
   };
 
@@ -100,10 +116,11 @@ Result<std::vector<std::uint8_t>> Updater::fetch_verified(
   }
   if (on_finish) on_finish();
 
-  if (auto verified = verify_minisign(bytes, settings_.pubkey, update.signature); !verified) {
-    return make_error("Signature verification failed: " + verified.error().text);
-  }
-  return bytes;
+  const auto hashed = buffer.finish_prehash();
+  auto verified = hashed ? verify_minisign_prehashed(*hashed, *key, *signature)
+                         : verify_minisign(buffer.bytes(), settings_.pubkey, update.signature);
+  if (!verified) return make_error("Signature verification failed: " + verified.error().text);
+  return std::move(buffer.bytes());
 }
 
 Result<void> Updater::install_bytes(std::string_view url, const std::vector<std::uint8_t>& bytes) {

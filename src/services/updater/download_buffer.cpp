@@ -1,0 +1,149 @@
+#include "services/updater/download_buffer.hpp"
+
+#include <asio/post.hpp>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
+#include "runtime/runtime.hpp"
+
+namespace lumivane::services {
+namespace {
+
+// Below this the page faults of filling the room cost little.
+constexpr std::size_t kLargePagesFrom = 8 * 1024 * 1024;
+
+// Asks the system to back the reserved room with large pages where it can
+// (Linux: transparent huge pages), so that filling it takes one page fault per
+// 2 MiB instead of one per 4 KiB, and freeing it is as much quicker. Advice
+// only: without it the buffer works the same.
+void prefer_large_pages(std::vector<std::uint8_t>& bytes) {
+#if defined(__linux__)
+  if (bytes.capacity() < kLargePagesFrom) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto data = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t begin = (data + page - 1) / page * page;
+  const std::uintptr_t end = (data + bytes.capacity()) / page * page;
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)bytes;
+#endif
+}
+
+}  // namespace
+
+// What the pool's batches and the appending thread share. The prehash belongs
+// to the batch under way while `running`, else to the appending thread.
+struct DownloadBuffer::Hashing {
+  explicit Hashing(MinisignPrehash started, std::size_t batch_size)
+      : prehash(std::move(started)), batch(batch_size) {}
+
+  std::mutex mutex;
+  std::condition_variable idle;
+  MinisignPrehash prehash;
+  const std::size_t batch;
+  const std::uint8_t* base = nullptr;  // the bytes; they do not move while the pool hashes
+  std::size_t published = 0;           // bytes appended so far
+  std::size_t hashed = 0;              // bytes in `prehash` so far
+  bool posted = false;                 // a batch waits on the pool
+  bool running = false;                // a batch reads the bytes
+  bool stopped = false;                // no batch may start or go on
+
+  // One batch: hashes what has been published, in steps of `batch` bytes,
+  // until it has caught up or is stopped.
+  static void run(const std::shared_ptr<Hashing>& self) {
+    Hashing& h = *self;
+    std::unique_lock lock(h.mutex);
+    h.posted = false;
+    while (!h.stopped && h.published > h.hashed) {
+      const std::size_t length = std::min(h.published - h.hashed, h.batch);
+      const std::span<const std::uint8_t> step(h.base + h.hashed, length);
+      h.running = true;
+      lock.unlock();
+      h.prehash.update(step);
+      lock.lock();
+      h.hashed += length;
+    }
+    h.running = false;
+    h.idle.notify_all();
+  }
+};
+
+DownloadBuffer::DownloadBuffer(std::optional<MinisignPrehash> prehash, std::size_t hash_batch)
+    : prehash_(std::move(prehash)), hash_batch_(std::max<std::size_t>(hash_batch, 1)) {}
+
+DownloadBuffer::~DownloadBuffer() {
+  if (!hashing_) return;
+  // A batch under way reads the bytes: let it end its step (at most one batch
+  // of hashing) before they go.
+  std::unique_lock lock(hashing_->mutex);
+  hashing_->stopped = true;
+  hashing_->idle.wait(lock, [&] { return !hashing_->running; });
+}
+
+void DownloadBuffer::reserve(std::size_t size) {
+  bytes_.reserve(size);
+  prefer_large_pages(bytes_);
+  if (prehash_ && size > 0 && bytes_.empty() && !hashing_) {
+    hashing_ = std::make_shared<Hashing>(std::move(*prehash_), hash_batch_);
+    prehash_.reset();
+  }
+}
+
+void DownloadBuffer::append(std::span<const std::uint8_t> chunk) {
+  if (hashing_ && chunk.size() > bytes_.capacity() - bytes_.size()) stop_pool_hashing();
+  bytes_.insert(bytes_.end(), chunk.begin(), chunk.end());
+  if (hashing_) {
+    publish();
+  } else if (prehash_) {
+    prehash_->update(chunk);
+  }
+}
+
+std::optional<MinisignPrehashValue> DownloadBuffer::finish_prehash() {
+  if (hashing_) stop_pool_hashing();
+  if (!prehash_) return std::nullopt;
+  auto value = prehash_->finish();
+  prehash_.reset();
+  return value;
+}
+
+void DownloadBuffer::publish() {
+  bool post = false;
+  {
+    std::lock_guard lock(hashing_->mutex);
+    hashing_->base = bytes_.data();
+    hashing_->published = bytes_.size();
+    if (!hashing_->posted && !hashing_->running &&
+        hashing_->published - hashing_->hashed >= hashing_->batch) {
+      hashing_->posted = true;
+      post = true;
+    }
+  }
+  if (post) asio::post(runtime::pool(), [hashing = hashing_] { Hashing::run(hashing); });
+}
+
+void DownloadBuffer::stop_pool_hashing() {
+  std::size_t hashed = 0;
+  {
+    // A batch under way ends after its current step, at most one batch of
+    // hashing; one still waiting on the pool will find the hashing stopped.
+    std::unique_lock lock(hashing_->mutex);
+    hashing_->stopped = true;
+    hashing_->idle.wait(lock, [&] { return !hashing_->running; });
+    prehash_.emplace(std::move(hashing_->prehash));
+    hashed = hashing_->hashed;
+  }
+  hashing_.reset();
+  prehash_->update(std::span(bytes_).subspan(hashed));
+}
+
+}  // namespace lumivane::services

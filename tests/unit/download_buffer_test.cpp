@@ -1,0 +1,112 @@
+#include "services/updater/download_buffer.hpp"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace lumivane::services {
+namespace {
+
+std::vector<std::uint8_t> sample_bytes(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + i / 251);
+  return bytes;
+}
+
+MinisignPrehashValue hash_of(std::span<const std::uint8_t> bytes) {
+  MinisignPrehashValue hash{};
+  crypto_generichash(hash.data(), hash.size(), bytes.data(), bytes.size(), nullptr, 0);
+  return hash;
+}
+
+MinisignPrehash started_prehash() {
+  auto prehash = MinisignPrehash::start();
+  EXPECT_TRUE(prehash.ok());
+  return std::move(*prehash);
+}
+
+// Appends `bytes` in pieces of the sizes given in turn (repeated from the
+// start when they run out).
+void append_in_pieces(DownloadBuffer& buffer, std::span<const std::uint8_t> bytes,
+                      const std::vector<std::size_t>& pieces) {
+  std::size_t turn = 0;
+  while (!bytes.empty()) {
+    const std::size_t piece = std::min(pieces[turn++ % pieces.size()], bytes.size());
+    buffer.append(bytes.first(piece));
+    bytes = bytes.subspan(piece);
+  }
+}
+
+TEST(DownloadBuffer, KeepsTheBytesAndHashesThemHoweverTheyArrive) {
+  const auto data = sample_bytes(300000);
+  const auto whole = hash_of(data);
+
+  struct Reservation {
+    const char* name;
+    std::optional<std::size_t> size;
+  };
+  const Reservation reservations[] = {
+      {"none", std::nullopt},
+      {"exact", data.size()},
+      {"more than arrives", data.size() * 2},
+      {"outgrown after a third", data.size() / 3},
+      {"outgrown at once", 1},
+  };
+  const std::vector<std::vector<std::size_t>> splits = {
+      {data.size()}, {16384}, {0, 16384, 0, 1}, {1, 127, 128, 129, 4000}, {70001},
+  };
+  // Small batches make the pool take turns with the appending thread often.
+  const std::size_t batches[] = {7, 777, 16384, DownloadBuffer::kHashBatch};
+
+  for (const auto& reservation : reservations) {
+    for (std::size_t s = 0; s < splits.size(); ++s) {
+      for (std::size_t batch : batches) {
+        SCOPED_TRACE(testing::Message()
+                     << reservation.name << ", split " << s << ", batch " << batch);
+        DownloadBuffer buffer(started_prehash(), batch);
+        if (reservation.size) buffer.reserve(*reservation.size);
+        append_in_pieces(buffer, data, splits[s]);
+        EXPECT_EQ(buffer.finish_prehash(), whole);
+        EXPECT_EQ(buffer.bytes(), data);
+      }
+    }
+  }
+}
+
+TEST(DownloadBuffer, NothingAppendedHashesNoBytes) {
+  for (bool reserve : {false, true}) {
+    DownloadBuffer buffer(started_prehash(), 1);
+    if (reserve) buffer.reserve(1000);
+    buffer.append({});
+    EXPECT_EQ(buffer.finish_prehash(), hash_of({}));
+    EXPECT_TRUE(buffer.bytes().empty());
+  }
+}
+
+TEST(DownloadBuffer, WithoutAPrehashOnlyKeepsTheBytes) {
+  const auto data = sample_bytes(50000);
+  DownloadBuffer buffer(std::nullopt, 1);
+  buffer.reserve(data.size());
+  append_in_pieces(buffer, data, {333});
+  EXPECT_EQ(buffer.finish_prehash(), std::nullopt);
+  EXPECT_EQ(buffer.bytes(), data);
+}
+
+TEST(DownloadBuffer, GoesAwayWhileThePoolHashes) {
+  // A download that fails part way: the buffer goes without a finish while
+  // batches may still be under way or waiting on the pool.
+  const auto data = sample_bytes(4 * 1024 * 1024);
+  for (int round = 0; round < 20; ++round) {
+    auto buffer = std::make_unique<DownloadBuffer>(started_prehash(), 4096);
+    buffer->reserve(data.size());
+    append_in_pieces(*buffer, std::span(data).first(data.size() / 2 + round), {16384});
+    buffer.reset();
+  }
+}
+
+}  // namespace
+}  // namespace lumivane::services
