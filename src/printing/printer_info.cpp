@@ -4,7 +4,7 @@
 
 #include "base/json_string.hpp"
 
-namespace lumivane {
+namespace lumivane::printing {
 
 std::optional<PrinterInfo> printer_info_from_value(const nlohmann::json& value) {
   if (!value.is_object()) return std::nullopt;
@@ -31,4 +31,4 @@ std::string printers_to_json(const std::vector<PrinterInfo>& printers) {
   return out;
 }
 
-}  // namespace lumivane
+}  // namespace lumivane::printing

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace lumivane {
+namespace lumivane::printing {
 
 struct PrinterInfo {
   std::string name;
@@ -26,4 +26,4 @@ std::optional<PrinterInfo> printer_info_from_value(const nlohmann::json& value);
 // {"name":<name>,"default":<true|false>} objects, in order.
 std::string printers_to_json(const std::vector<PrinterInfo>& printers);
 
-}  // namespace lumivane
+}  // namespace lumivane::printing

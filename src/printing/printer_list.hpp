@@ -7,7 +7,7 @@
 #include "base/result.hpp"
 #include "os/print_limits.hpp"
 
-namespace lumivane {
+namespace lumivane::printing {
 
 // Asks the system's print service and gives the reply body, or the error text
 // the call is rejected with. It blocks until the service has answered (on
@@ -18,4 +18,4 @@ inline Result<std::string> list_printers_reply_json() {
   return list_printers_reply_json(os::RequestDeadline::from_now(os::PrintLimits{}.printer_request));
 }
 
-}  // namespace lumivane
+}  // namespace lumivane::printing

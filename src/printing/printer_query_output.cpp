@@ -9,7 +9,7 @@
 
 #include "base/text.hpp"
 
-namespace lumivane {
+namespace lumivane::printing {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF
@@ -98,4 +98,4 @@ Result<std::vector<PrinterInfo>> printers_from_query_output(
   return printers;
 }
 
-}  // namespace lumivane
+}  // namespace lumivane::printing

@@ -10,7 +10,7 @@
 #include "base/result.hpp"
 #include "printing/printer_info.hpp"
 
-namespace lumivane {
+namespace lumivane::printing {
 
 // Decodes the bytes as UTF-8 (each invalid sequence becomes U+FFFD), trims
 // Unicode white space at both ends, and reads what is left as exactly one JSON
@@ -20,4 +20,4 @@ namespace lumivane {
 Result<std::vector<PrinterInfo>> printers_from_query_output(
     std::span<const std::byte> stdout_bytes);
 
-}  // namespace lumivane
+}  // namespace lumivane::printing

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace lumivane {
+namespace lumivane::printing {
 namespace {
 
 TEST(PrinterInfo, FromValue) {
@@ -96,4 +96,4 @@ TEST(PrinterInfo, EveryByteReadsBackAsWritten) {
 }
 
 }  // namespace
-}  // namespace lumivane
+}  // namespace lumivane::printing

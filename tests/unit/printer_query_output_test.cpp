@@ -12,7 +12,7 @@
 
 #include "printing/printer_info.hpp"
 
-namespace lumivane {
+namespace lumivane::printing {
 namespace {
 
 std::span<const std::byte> bytes_of(std::string_view text) {
@@ -148,4 +148,4 @@ TEST(PrinterQueryOutput, ManyPrintersKeepTheirOrder) {
 }
 
 }  // namespace
-}  // namespace lumivane
+}  // namespace lumivane::printing

@@ -129,7 +129,7 @@ Result<std::string> default_printer() {
   return os::default_printer_name(deadline());
 }
 Result<std::string> reply_json() {
-  return list_printers_reply_json(deadline());
+  return printing::list_printers_reply_json(deadline());
 }
 
 class PrintersCups : public ::testing::Test {
@@ -244,7 +244,7 @@ TEST_F(PrintersCups, AServerThatNeverAnswersGivesUpAtTheLimitWithItsText) {
   // A request whose time ran out before it began asks nothing.
   const int asked = server.accepted();
   const auto late = on_new_thread([&] {
-    return list_printers_reply_json(
+    return printing::list_printers_reply_json(
         os::RequestDeadline{std::chrono::steady_clock::now() - limit, limit});
   });
   ASSERT_FALSE(late.ok());

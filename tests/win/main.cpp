@@ -27,7 +27,7 @@ namespace {
 int run_without_console(const std::string& what, const wchar_t* flags) {
   FreeConsole();
   if (what == "printer-query") {
-    const auto reply = lumivane::list_printers_reply_json();
+    const auto reply = lumivane::printing::list_printers_reply_json();
     std::printf("%s", reply ? reply->c_str() : reply.error().text.c_str());
     return reply ? 0 : 1;
   }

@@ -17,6 +17,8 @@ namespace lumivane::wintest {
 
 namespace {
 
+using printing::list_printers_reply_json;
+
 struct Reply {
   bool ok = false;
   std::string text;  // the JSON reply, or the error text
