@@ -37,6 +37,13 @@ constexpr bool ends_with_ignoring_ascii_case(std::basic_string_view<Char> text,
          equals_ignoring_ascii_case(text.substr(text.size() - suffix.size()), suffix);
 }
 
+// A copy with 'A'..'Z' turned into 'a'..'z'.
+inline std::string to_ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
 // The narrow and UTF-16 forms, so that callers may pass literals and strings.
 inline bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return equals_ignoring_ascii_case<char>(a, b);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/text.hpp"
+
 namespace lumivane::config {
 namespace {
 
@@ -28,14 +30,6 @@ bool is_literal(std::string_view text) {
     if (is_pattern_syntax(c)) return false;
   }
   return true;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 Error bad_pattern(std::string_view pattern, std::string_view why) {
@@ -110,7 +104,7 @@ Result<UrlPattern> UrlPattern::compile(std::string_view text) {
   if (protocol == "*") {
     pattern.protocol_ = ComponentPattern::any();
   } else if (is_scheme_text(protocol)) {
-    pattern.protocol_ = ComponentPattern::exact(lower_ascii(protocol));
+    pattern.protocol_ = ComponentPattern::exact(to_ascii_lower(protocol));
   } else {
     return bad_pattern(text, "unsupported protocol");
   }
@@ -147,7 +141,7 @@ Result<UrlPattern> UrlPattern::compile(std::string_view text) {
   if (hostname == "*") {
     pattern.hostname_ = ComponentPattern::any();
   } else if (is_hostname_text(hostname)) {
-    pattern.hostname_ = ComponentPattern::exact(lower_ascii(hostname));
+    pattern.hostname_ = ComponentPattern::exact(to_ascii_lower(hostname));
   } else {
     return bad_pattern(text, "unsupported hostname");
   }

@@ -9,20 +9,12 @@
 #include <exception>
 #include <optional>
 
+#include "base/text.hpp"
+
 namespace lumivane::config {
 namespace {
 
 namespace urls = boost::urls;
-
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower(c);
-  return out;
-}
 
 bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -158,13 +150,13 @@ Result<void> read_host(const urls::url& url, WebAddress& address) {
           return make_error("the host holds a character that no host may hold");
         }
       }
-      address.host = lower_ascii(decoded);
+      address.host = to_ascii_lower(decoded);
       break;
     }
     case urls::host_type::none:
       break;
     default:  // IP addresses
-      address.host = lower_ascii(url.encoded_host());
+      address.host = to_ascii_lower(url.encoded_host());
       break;
   }
   return success();
@@ -218,7 +210,7 @@ Result<WebAddress> parse_once(std::string_view text) {
     return make_error("not a valid address");
   }
   WebAddress address;
-  address.scheme = lower_ascii(parsed->scheme());
+  address.scheme = to_ascii_lower(parsed->scheme());
   if (auto host = read_host(*parsed, address); !host) return host.take_error();
   if (is_web_scheme(address.scheme) && address.host.empty()) {
     return make_error("a " + address.scheme + " address without a host");

@@ -34,6 +34,7 @@ TEST(Text, AsciiCaseFoldsOnlyAsciiLetters) {
     EXPECT_EQ(ends_with_ignoring_ascii_case(c.text, c.other), c.suffix);
   }
   EXPECT_TRUE(starts_with_ignoring_ascii_case(std::u16string_view(u"unc\\server"), u"UNC\\"));
+  EXPECT_EQ(to_ascii_lower("WWW.Lumivane.COM:@[\xC3\x84]"), "www.lumivane.com:@[\xC3\x84]");
   EXPECT_FALSE(starts_with_ignoring_ascii_case(std::u16string_view(u"\u00dcNC\\"), u"UNC\\"));
 }
 

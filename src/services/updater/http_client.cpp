@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/text.hpp"
 #include "services/updater/content_length.hpp"
 
 namespace lumivane::services {
@@ -35,16 +36,6 @@ bool is_success(long status) {
   return status >= 200 && status <= 299;
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // One request's state, shared with libcurl's callbacks.
 struct Transfer {
   CURL* handle = nullptr;
@@ -67,7 +58,7 @@ struct Transfer {
       // A new response (after a redirect or an interim answer) starts afresh.
       transfer.content_length.reset();
       transfer.content_length_seen = false;
-    } else if (!transfer.content_length_seen && starts_with_ignoring_case(line, kName)) {
+    } else if (!transfer.content_length_seen && starts_with_ignoring_ascii_case(line, kName)) {
       transfer.content_length = parse_content_length(line.substr(kName.size()));
       transfer.content_length_seen = true;
     }
