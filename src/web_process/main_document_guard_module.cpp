@@ -4,6 +4,10 @@
 // else) is decided with the navigation policy before it is sent, redirects
 // included. A refused request is rewritten into its marker address, which
 // fails at once; every other request goes on untouched.
+//
+// This is the module's entry point: like the program's main.cpp it is where
+// the application's code (the navigation policy) meets the platform's (the
+// WebKit web-process API), so it may see both.
 
 #include <webkit2/webkit-web-extension.h>
 
