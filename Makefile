@@ -32,7 +32,8 @@ test-asan: deps
 test-tsan: deps
 	cmake --preset tsan $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS) --target lumivane_tests
-	ctest --test-dir build-tsan --output-on-failure -L unit -j $(JOBS)
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" \
+	  ctest --test-dir build-tsan --output-on-failure -L unit -j $(JOBS)
 
 test-win: deps
 	./scripts/test-win
