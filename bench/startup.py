@@ -8,12 +8,16 @@ the WebKit network and web processes it started): RSS and PSS summed from
 Xvfb, alternating, each start with a fresh HOME; a warm-up start of each comes
 first and is not counted. Prints every start, the medians and their ratio.
 
-The client is measured through its test probe (tests/e2e/lumivane_probe), which
-saves the CLOCK_MONOTONIC time of the first finished load; the bare program
-(bench/bare_webkit) saves the same. A benchmark, not a test: it reports figures
-and fails only when a program cannot be run or measured.
+The client measured is the program users run (the build's `lumivane`), as it
+is. Both programs are timed by the same GTK module (bench/first_load_module),
+loaded through GTK_MODULES, which saves the CLOCK_MONOTONIC time of the first
+finished load of any web view. With --probe the client's test probe
+(tests/e2e/lumivane_probe, which the end-to-end tests run) is measured too, in
+the same alternation, to show that it stands for the program. A benchmark, not
+a test: it reports figures and fails only when a program cannot be run or
+measured.
 
-    bench/startup.py [--runs N] [--warmup N] [--build-dir DIR]
+    bench/startup.py [--runs N] [--warmup N] [--probe] [--build-dir DIR]
 """
 
 import argparse
@@ -38,6 +42,8 @@ def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5, help="counted starts of each program")
     parser.add_argument("--warmup", type=int, default=1, help="uncounted starts of each first")
+    parser.add_argument("--probe", action="store_true",
+                        help="measure the client's test probe as well")
     parser.add_argument("--build-dir", type=Path,
                         default=Path(os.environ.get("LUMIVANE_BUILD_DIR", SOURCE / "build")))
     return parser.parse_args()
@@ -159,10 +165,10 @@ def start_once(command, env, out_path, log_path):
 
 
 class Program:
-    def __init__(self, label, make_command, extra_env=None):
+    def __init__(self, label, make_command, stopwatch):
         self.label = label
         self.make_command = make_command
-        self.extra_env = extra_env or {}
+        self.stopwatch = stopwatch
         self.runs = []
 
     def start(self, display, harness):
@@ -171,22 +177,38 @@ class Program:
             work = Path(tempfile.mkdtemp(prefix="bench-", dir=home.path))
             out_path = work / "out.json"
             env = home.env(display)
-            command, extra = self.make_command(work, out_path)
+            command, extra = self.make_command(work)
             env.update(extra)
+            env["GTK_MODULES"] = str(self.stopwatch)
+            env["LUMIVANE_BENCH_OUT"] = str(out_path)
             return start_once(command, env, out_path, work / "output.txt")
         finally:
             home.cleanup()
 
 
+def stopwatch_of(build):
+    return build / "bench" / "libfirst_load_module.so"
+
+
 def client_program(build):
+    client = build / "lumivane"
+
+    def make(work):
+        return [str(client)], {}
+
+    return Program("lumivane", make, stopwatch_of(build)), client
+
+
+def probe_program(build):
     probe = build / "tests" / "e2e" / "lumivane_probe"
 
-    def make(work, out_path):
+    def make(work):
         plan = work / "plan.json"
-        plan.write_text("[]")  # no steps: the probe only saves the first finished load
-        return [str(probe)], {"LUMIVANE_PROBE_PLAN": str(plan), "LUMIVANE_PROBE_OUT": str(out_path)}
+        plan.write_text("[]")  # no steps: the probe follows no plan
+        return [str(probe)], {"LUMIVANE_PROBE_PLAN": str(plan),
+                              "LUMIVANE_PROBE_OUT": str(work / "probe.json")}
 
-    return Program("lumivane", make), probe
+    return Program("lumivane probe", make, stopwatch_of(build)), probe
 
 
 def bare_program(build):
@@ -194,10 +216,10 @@ def bare_program(build):
     # The same page: the configured HTML of the build, the images from ui/.
     folders = [build / "generated" / "ui", SOURCE / "ui"]
 
-    def make(work, out_path):
-        return [str(bare), str(out_path), START_PATH, *map(str, folders)], {}
+    def make(work):
+        return [str(bare), START_PATH, *map(str, folders)], {}
 
-    return Program("bare WebKitGTK", make), bare
+    return Program("bare WebKitGTK", make, stopwatch_of(build)), bare
 
 
 def median(values):
@@ -232,13 +254,15 @@ def main():
     sys.path.insert(0, str(SOURCE / "tests" / "e2e"))
     import harness  # noqa: E402  (Display and Home: the private Xvfb and HOME)
 
-    client, client_path = client_program(args.build_dir)
-    bare, bare_path = bare_program(args.build_dir)
-    for path in (client_path, bare_path):
+    made = [client_program(args.build_dir)]
+    if args.probe:
+        made.append(probe_program(args.build_dir))
+    made.append(bare_program(args.build_dir))
+    for path in [path for _, path in made] + [stopwatch_of(args.build_dir)]:
         if not path.exists():
             sys.exit(f"startup: {path} is not built (cmake --build {args.build_dir})")
 
-    programs = (client, bare)
+    programs = [program for program, _ in made]
     load_before = Path("/proc/loadavg").read_text().split()[:3]
     with harness.Display() as display:
         for _ in range(args.warmup):
@@ -268,9 +292,11 @@ def main():
     for program, s in zip(programs, summaries):
         print(f"  {program.label:<22}{s['load_ms']:>9.0f} ms{s['rss_mb']:>11.1f} MB"
               f"{s['pss_mb']:>11.1f} MB")
-    ours, base = summaries
-    print(f"  {'ratio lumivane / bare':<22}{ours['load_ms'] / base['load_ms']:>12.2f}"
-          f"{ours['rss_mb'] / base['rss_mb']:>14.2f}{ours['pss_mb'] / base['pss_mb']:>14.2f}")
+    base = summaries[-1]
+    for program, ours in zip(programs[:-1], summaries[:-1]):
+        label = f"ratio {program.label.split()[-1]} / bare"
+        print(f"  {label:<22}{ours['load_ms'] / base['load_ms']:>12.2f}"
+              f"{ours['rss_mb'] / base['rss_mb']:>14.2f}{ours['pss_mb'] / base['pss_mb']:>14.2f}")
     print()
     print("  per process, median RSS / PSS MB:")
     for program in programs:
