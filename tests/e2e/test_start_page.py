@@ -42,10 +42,12 @@ class StartPageLanguages(unittest.TestCase):
                 with Display() as display:
                     exit_code, results, stderr = run_probe(display, home, [
                         wait_load("index.html"),
-                        eval_step(READ_PAGE, "page"),
-                        # Hold the page for its picture: the update flow's
-                        # "ready" would hand it over within a second here.
+                        # Hold the page for its reading and its picture: the
+                        # update flow's "ready" would hand it over within a
+                        # second here, before a slow machine has decoded the
+                        # photograph.
                         eval_step(HOLD_PAGE, "held"),
+                        eval_step(READ_PAGE, "page"),
                         {"do": "sleep", "ms": 1200},  # the reveal and rise animations
                         {"do": "snapshot", "path": str(shot)},
                         {"do": "exit"},
