@@ -8,6 +8,13 @@ the WebKit network and web processes it started): RSS and PSS summed from
 Xvfb, alternating, each start with a fresh HOME; a warm-up start of each comes
 first and is not counted. Prints every start, the medians and their ratio.
 
+The memory at the first finished load depends on whether the page's first
+frame was drawn before its load ended, which varies from start to start by
+about 50 MB (the web process's drawing buffers and compiled shaders and the
+main process's copy of the frame). So the tree's memory is also taken a short
+while later (--settle-ms), when every start has drawn its page, and printed
+beside it; the start page is still shown then.
+
 The client measured is the program users run (the build's `lumivane`), as it
 is. Both programs are timed by the same GTK module (bench/first_load_module),
 loaded through GTK_MODULES, which saves the CLOCK_MONOTONIC time of the first
@@ -42,6 +49,8 @@ def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5, help="counted starts of each program")
     parser.add_argument("--warmup", type=int, default=1, help="uncounted starts of each first")
+    parser.add_argument("--settle-ms", type=int, default=300,
+                        help="when the second memory figure is taken, after the first load")
     parser.add_argument("--probe", action="store_true",
                         help="measure the client's test probe as well")
     parser.add_argument("--build-dir", type=Path,
@@ -139,7 +148,7 @@ def end_group(process):
     process.wait()
 
 
-def start_once(command, env, out_path, log_path):
+def start_once(command, env, out_path, log_path, settle_s):
     out_path.unlink(missing_ok=True)
     with open(log_path, "wb") as log:
         started_us = time.monotonic_ns() // 1000
@@ -149,6 +158,8 @@ def start_once(command, env, out_path, log_path):
         results = wait_for_result(out_path, process)
         if results is not None:
             processes = memory_of_tree(process.pid)
+            time.sleep(settle_s)
+            settled = memory_of_tree(process.pid)
     finally:
         end_group(process)
     if results is None:
@@ -161,6 +172,8 @@ def start_once(command, env, out_path, log_path):
         "rss_kb": sum(p["rss_kb"] for p in processes),
         "pss_kb": sum(p["pss_kb"] for p in processes),
         "processes": processes,
+        "settled_rss_kb": sum(p["rss_kb"] for p in settled),
+        "settled_pss_kb": sum(p["pss_kb"] for p in settled),
     }
 
 
@@ -171,7 +184,7 @@ class Program:
         self.stopwatch = stopwatch
         self.runs = []
 
-    def start(self, display, harness):
+    def start(self, display, harness, settle_s):
         home = harness.Home(LANGUAGE)
         try:
             work = Path(tempfile.mkdtemp(prefix="bench-", dir=home.path))
@@ -181,7 +194,7 @@ class Program:
             env.update(extra)
             env["GTK_MODULES"] = str(self.stopwatch)
             env["LUMIVANE_BENCH_OUT"] = str(out_path)
-            return start_once(command, env, out_path, work / "output.txt")
+            return start_once(command, env, out_path, work / "output.txt", settle_s)
         finally:
             home.cleanup()
 
@@ -231,6 +244,8 @@ def summarise(program):
         "load_ms": median([r["load_ms"] for r in program.runs]),
         "rss_mb": median([r["rss_kb"] for r in program.runs]) / 1024,
         "pss_mb": median([r["pss_kb"] for r in program.runs]) / 1024,
+        "settled_rss_mb": median([r["settled_rss_kb"] for r in program.runs]) / 1024,
+        "settled_pss_mb": median([r["settled_pss_kb"] for r in program.runs]) / 1024,
     }
 
 
@@ -263,14 +278,15 @@ def main():
             sys.exit(f"startup: {path} is not built (cmake --build {args.build_dir})")
 
     programs = [program for program, _ in made]
+    settle_s = args.settle_ms / 1000
     load_before = Path("/proc/loadavg").read_text().split()[:3]
     with harness.Display() as display:
         for _ in range(args.warmup):
             for program in programs:
-                program.start(display, harness)
+                program.start(display, harness, settle_s)
         for _ in range(args.runs):
             for program in programs:
-                program.runs.append(program.start(display, harness))
+                program.runs.append(program.start(display, harness, settle_s))
 
     print(f"Start-up: exec to the start page's first finished load, and the process tree's "
           f"memory then")
@@ -283,20 +299,25 @@ def main():
     for program in programs:
         loads = ", ".join(f"{r['load_ms']:.0f}" for r in program.runs)
         psses = ", ".join(f"{r['pss_kb'] / 1024:.0f}" for r in program.runs)
-        print(f"  {program.label:<16} load ms: {loads}   PSS MB: {psses}")
+        rsses = ", ".join(f"{r['rss_kb'] / 1024:.0f}" for r in program.runs)
+        print(f"  {program.label:<16} load ms: {loads}")
+        print(f"  {'':<16} RSS MB: {rsses}   PSS MB: {psses}")
         print(f"  {'':<16} page: {program.runs[0]['uri'] if program.runs else ''}")
     print()
-    header = f"  {'median':<22}{'first load':>12}{'RSS (tree)':>14}{'PSS (tree)':>14}"
-    print(header)
+    later = f"+{args.settle_ms} ms"
+    print(f"  {'':<22}{'':>12}{'at the first load':>28}{later:>28}")
+    print(f"  {'median':<22}{'first load':>12}{'RSS (tree)':>14}{'PSS (tree)':>14}"
+          f"{'RSS (tree)':>14}{'PSS (tree)':>14}")
+    keys = ("rss_mb", "pss_mb", "settled_rss_mb", "settled_pss_mb")
     summaries = [summarise(p) for p in programs]
     for program, s in zip(programs, summaries):
-        print(f"  {program.label:<22}{s['load_ms']:>9.0f} ms{s['rss_mb']:>11.1f} MB"
-              f"{s['pss_mb']:>11.1f} MB")
+        print(f"  {program.label:<22}{s['load_ms']:>9.0f} ms"
+              + "".join(f"{s[key]:>11.1f} MB" for key in keys))
     base = summaries[-1]
     for program, ours in zip(programs[:-1], summaries[:-1]):
         label = f"ratio {program.label.split()[-1]} / bare"
         print(f"  {label:<22}{ours['load_ms'] / base['load_ms']:>12.2f}"
-              f"{ours['rss_mb'] / base['rss_mb']:>14.2f}{ours['pss_mb'] / base['pss_mb']:>14.2f}")
+              + "".join(f"{ours[key] / base[key]:>14.2f}" for key in keys))
     print()
     print("  per process, median RSS / PSS MB:")
     for program in programs:
