@@ -3,13 +3,12 @@
 // served from folders on disk. Nothing else: no bridge, no services, no
 // runtime.
 //
-//   bare_webkit <out-file> <start-path> <folder>...
+//   bare_webkit <start-path> <folder>...
 //
 // The page "bare://localhost/<start-path>" is loaded; a request's path is
-// looked up in the folders in the order given. At the web view's first
-// finished load the program writes the time (g_get_monotonic_time, that is
-// CLOCK_MONOTONIC microseconds) as JSON to <out-file>, then runs until it is
-// ended.
+// looked up in the folders in the order given. The program runs until it is
+// ended. The benchmark times its first finished load with the same GTK module
+// (first_load_module.cpp) that times the client.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -28,13 +27,11 @@ namespace {
 constexpr char kScheme[] = "bare";
 
 struct Options {
-  std::string out_path;
   std::string start_path;
   std::vector<std::filesystem::path> folders;
 };
 
 Options options;
-bool finished_once = false;
 
 template <class T, void (*Free)(T*)>
 struct Deleter {
@@ -78,32 +75,15 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
                                    mime ? mime.get() : "application/octet-stream");
 }
 
-void write_finished(gint64 microseconds, const char* uri) {
-  const std::string temporary = options.out_path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << "{\"first_finished_us\": " << microseconds << ", \"first_finished_uri\": \""
-        << (uri ? uri : "") << "\"}\n";
-  }
-  std::rename(temporary.c_str(), options.out_path.c_str());
-}
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED || finished_once) return;
-  finished_once = true;
-  write_finished(g_get_monotonic_time(), webkit_web_view_get_uri(view));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <out-file> <start-path> <folder>...\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <start-path> <folder>...\n", argv[0]);
     return 2;
   }
-  options.out_path = argv[1];
-  options.start_path = argv[2];
-  for (int i = 3; i < argc; ++i) options.folders.emplace_back(argv[i]);
+  options.start_path = argv[1];
+  for (int i = 2; i < argc; ++i) options.folders.emplace_back(argv[i]);
 
   gtk_init(&argc, &argv);
 
@@ -119,7 +99,6 @@ int main(int argc, char** argv) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   GtkWidget* view = webkit_web_view_new_with_context(context);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
 

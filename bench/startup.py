@@ -8,12 +8,23 @@ the WebKit network and web processes it started): RSS and PSS summed from
 Xvfb, alternating, each start with a fresh HOME; a warm-up start of each comes
 first and is not counted. Prints every start, the medians and their ratio.
 
-The client is measured through its test probe (tests/e2e/lumivane_probe), which
-saves the CLOCK_MONOTONIC time of the first finished load; the bare program
-(bench/bare_webkit) saves the same. A benchmark, not a test: it reports figures
-and fails only when a program cannot be run or measured.
+The memory at the first finished load depends on whether the page's first
+frame was drawn before its load ended, which varies from start to start by
+about 50 MB (the web process's drawing buffers and compiled shaders and the
+main process's copy of the frame). So the tree's memory is also taken a short
+while later (--settle-ms), when every start has drawn its page, and printed
+beside it; the start page is still shown then.
 
-    bench/startup.py [--runs N] [--warmup N] [--build-dir DIR]
+The client measured is the program users run (the build's `lumivane`), as it
+is. Both programs are timed by the same GTK module (bench/first_load_module),
+loaded through GTK_MODULES, which saves the CLOCK_MONOTONIC time of the first
+finished load of any web view. With --probe the client's test probe
+(tests/e2e/lumivane_probe, which the end-to-end tests run) is measured too, in
+the same alternation, to show that it stands for the program. A benchmark, not
+a test: it reports figures and fails only when a program cannot be run or
+measured.
+
+    bench/startup.py [--runs N] [--warmup N] [--probe] [--build-dir DIR]
 """
 
 import argparse
@@ -38,6 +49,10 @@ def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5, help="counted starts of each program")
     parser.add_argument("--warmup", type=int, default=1, help="uncounted starts of each first")
+    parser.add_argument("--settle-ms", type=int, default=300,
+                        help="when the second memory figure is taken, after the first load")
+    parser.add_argument("--probe", action="store_true",
+                        help="measure the client's test probe as well")
     parser.add_argument("--build-dir", type=Path,
                         default=Path(os.environ.get("LUMIVANE_BUILD_DIR", SOURCE / "build")))
     return parser.parse_args()
@@ -133,7 +148,7 @@ def end_group(process):
     process.wait()
 
 
-def start_once(command, env, out_path, log_path):
+def start_once(command, env, out_path, log_path, settle_s):
     out_path.unlink(missing_ok=True)
     with open(log_path, "wb") as log:
         started_us = time.monotonic_ns() // 1000
@@ -143,6 +158,8 @@ def start_once(command, env, out_path, log_path):
         results = wait_for_result(out_path, process)
         if results is not None:
             processes = memory_of_tree(process.pid)
+            time.sleep(settle_s)
+            settled = memory_of_tree(process.pid)
     finally:
         end_group(process)
     if results is None:
@@ -155,38 +172,56 @@ def start_once(command, env, out_path, log_path):
         "rss_kb": sum(p["rss_kb"] for p in processes),
         "pss_kb": sum(p["pss_kb"] for p in processes),
         "processes": processes,
+        "settled_rss_kb": sum(p["rss_kb"] for p in settled),
+        "settled_pss_kb": sum(p["pss_kb"] for p in settled),
     }
 
 
 class Program:
-    def __init__(self, label, make_command, extra_env=None):
+    def __init__(self, label, make_command, stopwatch):
         self.label = label
         self.make_command = make_command
-        self.extra_env = extra_env or {}
+        self.stopwatch = stopwatch
         self.runs = []
 
-    def start(self, display, harness):
+    def start(self, display, harness, settle_s):
         home = harness.Home(LANGUAGE)
         try:
             work = Path(tempfile.mkdtemp(prefix="bench-", dir=home.path))
             out_path = work / "out.json"
             env = home.env(display)
-            command, extra = self.make_command(work, out_path)
+            command, extra = self.make_command(work)
             env.update(extra)
-            return start_once(command, env, out_path, work / "output.txt")
+            env["GTK_MODULES"] = str(self.stopwatch)
+            env["LUMIVANE_BENCH_OUT"] = str(out_path)
+            return start_once(command, env, out_path, work / "output.txt", settle_s)
         finally:
             home.cleanup()
 
 
+def stopwatch_of(build):
+    return build / "bench" / "libfirst_load_module.so"
+
+
 def client_program(build):
+    client = build / "lumivane"
+
+    def make(work):
+        return [str(client)], {}
+
+    return Program("lumivane", make, stopwatch_of(build)), client
+
+
+def probe_program(build):
     probe = build / "tests" / "e2e" / "lumivane_probe"
 
-    def make(work, out_path):
+    def make(work):
         plan = work / "plan.json"
-        plan.write_text("[]")  # no steps: the probe only saves the first finished load
-        return [str(probe)], {"LUMIVANE_PROBE_PLAN": str(plan), "LUMIVANE_PROBE_OUT": str(out_path)}
+        plan.write_text("[]")  # no steps: the probe follows no plan
+        return [str(probe)], {"LUMIVANE_PROBE_PLAN": str(plan),
+                              "LUMIVANE_PROBE_OUT": str(work / "probe.json")}
 
-    return Program("lumivane", make), probe
+    return Program("lumivane probe", make, stopwatch_of(build)), probe
 
 
 def bare_program(build):
@@ -194,10 +229,10 @@ def bare_program(build):
     # The same page: the configured HTML of the build, the images from ui/.
     folders = [build / "generated" / "ui", SOURCE / "ui"]
 
-    def make(work, out_path):
-        return [str(bare), str(out_path), START_PATH, *map(str, folders)], {}
+    def make(work):
+        return [str(bare), START_PATH, *map(str, folders)], {}
 
-    return Program("bare WebKitGTK", make), bare
+    return Program("bare WebKitGTK", make, stopwatch_of(build)), bare
 
 
 def median(values):
@@ -209,6 +244,8 @@ def summarise(program):
         "load_ms": median([r["load_ms"] for r in program.runs]),
         "rss_mb": median([r["rss_kb"] for r in program.runs]) / 1024,
         "pss_mb": median([r["pss_kb"] for r in program.runs]) / 1024,
+        "settled_rss_mb": median([r["settled_rss_kb"] for r in program.runs]) / 1024,
+        "settled_pss_mb": median([r["settled_pss_kb"] for r in program.runs]) / 1024,
     }
 
 
@@ -232,21 +269,24 @@ def main():
     sys.path.insert(0, str(SOURCE / "tests" / "e2e"))
     import harness  # noqa: E402  (Display and Home: the private Xvfb and HOME)
 
-    client, client_path = client_program(args.build_dir)
-    bare, bare_path = bare_program(args.build_dir)
-    for path in (client_path, bare_path):
+    made = [client_program(args.build_dir)]
+    if args.probe:
+        made.append(probe_program(args.build_dir))
+    made.append(bare_program(args.build_dir))
+    for path in [path for _, path in made] + [stopwatch_of(args.build_dir)]:
         if not path.exists():
             sys.exit(f"startup: {path} is not built (cmake --build {args.build_dir})")
 
-    programs = (client, bare)
+    programs = [program for program, _ in made]
+    settle_s = args.settle_ms / 1000
     load_before = Path("/proc/loadavg").read_text().split()[:3]
     with harness.Display() as display:
         for _ in range(args.warmup):
             for program in programs:
-                program.start(display, harness)
+                program.start(display, harness, settle_s)
         for _ in range(args.runs):
             for program in programs:
-                program.runs.append(program.start(display, harness))
+                program.runs.append(program.start(display, harness, settle_s))
 
     print(f"Start-up: exec to the start page's first finished load, and the process tree's "
           f"memory then")
@@ -259,18 +299,25 @@ def main():
     for program in programs:
         loads = ", ".join(f"{r['load_ms']:.0f}" for r in program.runs)
         psses = ", ".join(f"{r['pss_kb'] / 1024:.0f}" for r in program.runs)
-        print(f"  {program.label:<16} load ms: {loads}   PSS MB: {psses}")
+        rsses = ", ".join(f"{r['rss_kb'] / 1024:.0f}" for r in program.runs)
+        print(f"  {program.label:<16} load ms: {loads}")
+        print(f"  {'':<16} RSS MB: {rsses}   PSS MB: {psses}")
         print(f"  {'':<16} page: {program.runs[0]['uri'] if program.runs else ''}")
     print()
-    header = f"  {'median':<22}{'first load':>12}{'RSS (tree)':>14}{'PSS (tree)':>14}"
-    print(header)
+    later = f"+{args.settle_ms} ms"
+    print(f"  {'':<22}{'':>12}{'at the first load':>28}{later:>28}")
+    print(f"  {'median':<22}{'first load':>12}{'RSS (tree)':>14}{'PSS (tree)':>14}"
+          f"{'RSS (tree)':>14}{'PSS (tree)':>14}")
+    keys = ("rss_mb", "pss_mb", "settled_rss_mb", "settled_pss_mb")
     summaries = [summarise(p) for p in programs]
     for program, s in zip(programs, summaries):
-        print(f"  {program.label:<22}{s['load_ms']:>9.0f} ms{s['rss_mb']:>11.1f} MB"
-              f"{s['pss_mb']:>11.1f} MB")
-    ours, base = summaries
-    print(f"  {'ratio lumivane / bare':<22}{ours['load_ms'] / base['load_ms']:>12.2f}"
-          f"{ours['rss_mb'] / base['rss_mb']:>14.2f}{ours['pss_mb'] / base['pss_mb']:>14.2f}")
+        print(f"  {program.label:<22}{s['load_ms']:>9.0f} ms"
+              + "".join(f"{s[key]:>11.1f} MB" for key in keys))
+    base = summaries[-1]
+    for program, ours in zip(programs[:-1], summaries[:-1]):
+        label = f"ratio {program.label.split()[-1]} / bare"
+        print(f"  {label:<22}{ours['load_ms'] / base['load_ms']:>12.2f}"
+              + "".join(f"{ours[key] / base[key]:>14.2f}" for key in keys))
     print()
     print("  per process, median RSS / PSS MB:")
     for program in programs:
