@@ -174,10 +174,14 @@ void run_print(const std::shared_ptr<Queue>& queue, PendingPrint print) {
 
 // The printer a print goes to, from the print service's answer: the named
 // one, or the default; none when the service did not answer (WebKit would
-// then wait for it on the main thread) or has no default.
+// then wait for it on the main thread), has no default, or the name is not
+// one a printer can have.
 std::string printer_for(const std::string& named,
                         const Result<std::vector<os::PrinterDestination>>& destinations) {
   if (!destinations) return {};
+  // No printer's name holds a NUL; handed on, the name would end there and
+  // could name another printer.
+  if (named.find('\0') != std::string::npos) return {};
   if (!named.empty()) return named;
   for (const auto& destination : *destinations) {
     if (destination.is_default) return destination.name;

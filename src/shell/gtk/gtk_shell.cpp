@@ -17,6 +17,7 @@
 #include "os/process_arguments.hpp"
 #include "shell/app_builder.hpp"
 #include "shell/bridge_message.hpp"
+#include "shell/bridge_pieces.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/builtin_origin.hpp"
 #include "shell/embedded_protocol.hpp"
@@ -50,6 +51,8 @@ struct NativeWindow {
   // that page and then run in the order they came.
   bool first_page_loaded = false;
   std::vector<std::string> waiting_scripts;
+  // The long message the page's bridge is sending, piece by piece.
+  BridgePieces pieces;
 };
 
 void evaluate(WebKitWebView* webview, const std::string& script) {
@@ -87,14 +90,24 @@ class ReplyHandle {
     g_object_unref(context_);
   }
 
+  // A success carries its JSON text as a string; a failure carries an object
+  // whose "error" is the rejection text, which the bridge's relay turns into
+  // the page's rejection. Both are made from the text's bytes with their
+  // length, so a NUL inside a text goes through whole (WebKit's own error
+  // reply takes a C string and would end the text there).
   void answer(bool ok, const std::string& body) {
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    JSCValue* text = jsc_value_new_string_from_bytes(context_, bytes);
+    g_bytes_unref(bytes);
     if (ok) {
-      JSCValue* result = jsc_value_new_string(context_, body.c_str());
-      webkit_script_message_reply_return_value(reply_, result);
-      g_object_unref(result);
+      webkit_script_message_reply_return_value(reply_, text);
     } else {
-      webkit_script_message_reply_return_error_message(reply_, body.c_str());
+      JSCValue* failure = jsc_value_new_object(context_, nullptr, nullptr);
+      jsc_value_object_set_property(failure, "error", text);
+      webkit_script_message_reply_return_value(reply_, failure);
+      g_object_unref(failure);
     }
+    g_object_unref(text);
   }
 
  private:
@@ -366,6 +379,8 @@ class GtkShell final : public Shell {
         self->on_page_load(label, address, PageLoadEvent::kStarted);
         break;
       case WEBKIT_LOAD_COMMITTED:
+        // A message the old page had begun ends with it.
+        native->pieces.reset();
         self->on_committed(label, address);
         break;
       case WEBKIT_LOAD_FINISHED:
@@ -439,15 +454,22 @@ class GtkShell final : public Shell {
       answer.reject(std::string(kMalformedMessage));
       return TRUE;
     }
+    // The text is made here, where the JavaScript value lives, one piece of a
+    // long message at a time; the whole message is parsed on a worker.
     char* text = jsc_value_to_string(value);
-    auto message = parse_bridge_message(text);
+    auto taken = native->pieces.add(text);
     g_free(text);
-    if (!message) {
-      answer.reject(message.take_error().text);
-      return TRUE;
+    switch (taken.kind) {
+      case BridgePieces::Kind::kPiece:
+        answer.resolve("null");
+        break;
+      case BridgePieces::Kind::kMalformed:
+        answer.reject(std::string(kMalformedMessage));
+        break;
+      case BridgePieces::Kind::kWhole:
+        self->on_page_message_text(native->label, std::move(taken.text), std::move(answer));
+        break;
     }
-    self->on_page_message(native->label, message->key, std::move(message->command),
-                          std::move(message->args), std::move(answer));
     return TRUE;
   }
 
