@@ -254,7 +254,21 @@ bool Shell::on_navigation(const std::string& label, const std::string& address) 
 }
 
 namespace {
+
 constexpr std::string_view kCallerGone = "the calling window is gone";
+
+// A message up to this size is read on the main thread as it comes, in a few
+// microseconds; a longer one on a worker.
+constexpr std::size_t kMessageReadHere = 64 * 1024;
+
+std::string join(std::vector<std::string> pieces, std::size_t size) {
+  if (pieces.size() == 1) return std::move(pieces.front());
+  std::string whole;
+  whole.reserve(size);
+  for (auto& piece : pieces) whole.append(std::exchange(piece, {}));
+  return whole;
+}
+
 }  // namespace
 
 void Shell::on_page_message(const std::string& label, std::string_view key, std::string command,
@@ -284,21 +298,23 @@ void Shell::on_page_message_text(const std::string& label, std::vector<std::stri
     }
     address = found->second.committed_address;
   }
+  std::size_t size = 0;
+  for (const auto& piece : text) size += piece.size();
+  if (size <= kMessageReadHere) {
+    auto message = parse_bridge_message(join(std::move(text), size));
+    if (!message) {
+      reply.reject(message.take_error().text);
+      return;
+    }
+    handle_page_message(label, address, message->key, std::move(message->command),
+                        std::move(message->args), std::move(reply));
+    return;
+  }
   auto self = shared_from_this();
   asio::post(runtime::pool(), [self, label, address = std::move(address), text = std::move(text),
-                               reply = std::move(reply)]() mutable {
+                               size, reply = std::move(reply)]() mutable {
     // The text is joined, read and released here, off the main thread.
-    std::string whole;
-    if (text.size() == 1) {
-      whole = std::move(text.front());
-    } else {
-      std::size_t size = 0;
-      for (const auto& piece : text) size += piece.size();
-      whole.reserve(size);
-      for (auto& piece : text) whole.append(std::exchange(piece, {}));
-    }
-    text.clear();
-    auto message = parse_bridge_message(std::move(whole));
+    auto message = parse_bridge_message(join(std::move(text), size));
     if (!message) {
       reply.reject(message.take_error().text);
       return;

@@ -104,11 +104,12 @@ class Shell : public std::enable_shared_from_this<Shell> {
   void on_page_message(const std::string& label, std::string_view key, std::string command,
                        CallArgs args, Reply reply);
   // A message from a page's bridge script as it arrived: its JSON text, not
-  // yet read, in the pieces it came in. The text is parsed on a worker of the runtime, so that a
-  // large message (a document to print) holds up nothing here; the call it carries then goes on on
-  // the main thread as above, judged by the address the window's page had when the message came.
-  // Calls are independent: a small message that came later may be dispatched before a large one
-  // that is still being read.
+  // yet read, in the pieces it came in. A short text is read here and now; a
+  // long one (a document to print) is read on a worker of the runtime, so
+  // that it holds up nothing here, and the call it carries then goes on on
+  // the main thread as above, judged by the address the window's page had
+  // when the message came. Calls are independent: a short message that came
+  // later may be dispatched before a long one that is still being read.
   void on_page_message_text(const std::string& label, std::vector<std::string> text, Reply reply);
   // The window is gone (destroyed by the program or closed by the user).
   void on_window_gone(const std::string& label);

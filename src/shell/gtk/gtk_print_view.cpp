@@ -45,6 +45,8 @@ struct GtkPrintView::Queue {
   // A print is under way: the print service is being asked for its printer,
   // or WebKit is printing it.
   bool busy = false;
+  // Prints WebKit has started and not yet reported finished.
+  int printing = 0;
   // WebKit is starting a print; what must wait for that call to return.
   bool in_print_call = false;
   std::vector<std::function<void()>> after_print_call;
@@ -130,6 +132,7 @@ void on_finished(WebKitPrintOperation* operation, gpointer data) {
   const PrintStatus status =
       run->failed ? PrintStatus::kPrinterUnavailable : PrintStatus::kSucceeded;
   auto queue = run->queue.lock();
+  if (queue) --queue->printing;
   if (!queue) {
     // The web view's window is gone; the print's report still goes out.
     run->print.completed(HResult{kSOk, {}}, status);
@@ -166,6 +169,7 @@ void run_print(const std::shared_ptr<Queue>& queue, PendingPrint print) {
   auto* run = new PrintRun{std::move(print), queue->webview, queue};
   g_signal_connect(operation, "failed", G_CALLBACK(on_failed), run);
   g_signal_connect(operation, "finished", G_CALLBACK(on_finished), run);
+  ++queue->printing;
   queue->in_print_call = true;
   webkit_print_operation_print(operation);
   queue->in_print_call = false;
@@ -232,6 +236,11 @@ void GtkPrintView::outside_print_call(std::function<void()> action) {
     return;
   }
   action();
+}
+
+bool GtkPrintView::idle() const {
+  return !queue_->busy && !queue_->in_print_call && queue_->waiting.empty() &&
+         queue_->printing == 0 && !loading(*queue_);
 }
 
 HResult GtkPrintView::need_settings() const {
