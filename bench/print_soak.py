@@ -10,7 +10,7 @@ line through the samples after the first --warmup batches. Web processes come
 and go with the print windows and are not counted. A benchmark, not a test:
 it reports figures and fails only when the client cannot be run or measured.
 
-    bench/print_soak.py [--batches N] [--batch N] [--warmup N] [--build-dir DIR]
+    bench/print_soak.py [--batches N] [--batch N] [--warmup N] [--wrap CMD] [--build-dir DIR]
 """
 
 import argparse
