@@ -12,11 +12,16 @@ from test_print_faults import WHILE_ANSWERING, settle
 # A document of 64 MiB: its bulk is a comment, so that it lays out and prints
 # as quickly as a small one.
 LARGE_MIB = 64
-LARGE = """async () => {
-  const html = '<!doctype html><p>Large document begins</p><!--' +
-               'x'.repeat(%d * 1024 * 1024) + '--><p>Large document ends</p>';
+LARGE_HTML = ("'<!doctype html><p>Large document begins</p><!--' + 'x'.repeat(%d * 1024 * 1024) +"
+              " '--><p>Large document ends</p>'" % LARGE_MIB)
+PRINT_LARGE = "const html = %s; return await %s;" % (
+    LARGE_HTML, settle("'print_html', {html, printer: 'large', a4: true}"))
+# The same document handed over as the argument of a command that answers at
+# once (its arguments are read and ignored): the hand-over alone.
+HAND_OVER = """async () => {
+  const html = %s;
   return await %s;
-}""" % (LARGE_MIB, settle("'print_html', {html, printer: 'large', a4: true}"))
+}""" % (LARGE_HTML, settle("'list_printers', {html}"))
 
 
 class PrintInput(PrintCase):
@@ -51,24 +56,29 @@ class PrintInput(PrintCase):
 
     def test_a_large_document_is_handed_over_while_the_main_thread_answers(self):
         server = self.cups(["large"], default="large")
-        results = self.run_client([{"do": "watch_main_loop"}, eval_step(WHILE_ANSWERING % LARGE, "run")],
-                                  server.socket, timeout=300)
-        run = results["run"]
-        # The slowest answer, as the page measures it, also holds the page's
-        # own pauses (collecting its large strings); the main loop's longest
-        # absence is the client's own part.
-        print(f"\n{LARGE_MIB} MiB document: slowest of {run['asked']} trivial commands"
-              f" {run['worst']:.0f} ms; main loop away at most"
-              f" {results['main_loop_worst_ms']:.0f} ms")
-        self.assertEqual(run["result"], {"ok": None}, json.dumps(run)[:2000])
-        self.assertGreater(run["asked"], 3)
-        self.assertLess(results["main_loop_worst_ms"], 100)
-        self.assertLess(run["worst"], 1000)
+        results = self.run_client([
+            eval_step(PRINT_LARGE, "print"),
+            {"do": "watch_main_loop"},
+            eval_step(WHILE_ANSWERING % HAND_OVER, "run"),
+        ], server.socket, timeout=300)
+        self.assertEqual(results["print"], {"ok": None})
         self.assertTrue(server.wait_until_idle(), server.lpstat("-W", "all", "-o"))
         self.assertEqual(len(server.jobs("completed")), 1)
         text = pdf_text(server.output("large"))
         self.assertIn("Large document begins", text)
         self.assertIn("Large document ends", text)
+
+        run = results["run"]
+        # The page's slowest answer, and the client's main loop's longest
+        # absence, while the document is handed over.
+        print(f"\n{LARGE_MIB} MiB handed over: slowest of {run['asked']} trivial commands"
+              f" {run['worst']:.0f} ms; main loop away at most"
+              f" {results['main_loop_worst_ms']:.0f} ms")
+        self.assertEqual(run["result"], {"ok": [{"name": "large", "default": True}]},
+                         json.dumps(run)[:2000])
+        self.assertGreater(run["asked"], 3)
+        self.assertLess(results["main_loop_worst_ms"], 100)
+        self.assertLess(run["worst"], 100)
 
 
 if __name__ == "__main__":
