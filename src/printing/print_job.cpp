@@ -1,6 +1,8 @@
 #include "printing/print_job.hpp"
 
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 
 #include <exception>
 #include <optional>
@@ -33,10 +35,20 @@ class SystemPrintTimer final : public PrintTimer {
     }
   }
 
-  void start_limit(std::chrono::milliseconds limit, std::function<void()> expired) override {
-    auto timer = std::make_shared<asio::steady_timer>(runtime::pool(), limit);
-    timer->async_wait(
-        [timer, expired = std::move(expired)](const asio::error_code&) { expired(); });
+  std::function<void()> start_limit(std::chrono::milliseconds limit,
+                                    std::function<void()> expired) override {
+    // The timer is waited on and called off on a strand of its own: a timer
+    // is not to be used from two threads at once.
+    auto timer = std::make_shared<asio::steady_timer>(asio::make_strand(runtime::pool()), limit);
+    timer->async_wait([timer, expired = std::move(expired)](const asio::error_code& error) {
+      if (!error) expired();
+    });
+    const std::weak_ptr<asio::steady_timer> weak = timer;
+    return [weak] {
+      auto alive = weak.lock();
+      if (!alive) return;
+      asio::post(alive->get_executor(), [alive] { alive->cancel(); });
+    };
   }
 };
 
@@ -54,21 +66,27 @@ void signal_after_delay(std::uint64_t delay_ms, runtime::Sender<PrintDelaySignal
 
 // ---- The limits of one print window ----
 
+PrintWatch::~PrintWatch() {
+  for (auto& call_off : call_off_) call_off();
+}
+
 void PrintWatch::watch_load(const std::shared_ptr<PrintWatch>& watch) {
   const std::weak_ptr<PrintWatch> weak = watch;
-  watch->timer_->start_limit(watch->limits_.document_load, [weak] {
+  auto call_off = watch->timer_->start_limit(watch->limits_.document_load, [weak] {
     auto self = weak.lock();
     if (!self || self->loaded_) return;
     (void)self->sender_.try_send(
         make_error("print timed out: the document did not finish loading within " +
                    os::limit_text(self->limits_.document_load)));
   });
+  std::lock_guard lock(watch->mutex_);
+  watch->call_off_.push_back(std::move(call_off));
 }
 
 void PrintWatch::loaded(const std::shared_ptr<PrintWatch>& watch) {
   if (watch->loaded_.exchange(true)) return;
   const std::weak_ptr<PrintWatch> weak = watch;
-  watch->timer_->start_limit(watch->limits_.print_completion, [weak] {
+  auto call_off = watch->timer_->start_limit(watch->limits_.print_completion, [weak] {
     auto self = weak.lock();
     if (!self) return;
     (void)self->sender_.try_send(
@@ -76,6 +94,8 @@ void PrintWatch::loaded(const std::shared_ptr<PrintWatch>& watch) {
                    "within " +
                    os::limit_text(self->limits_.print_completion)));
   });
+  std::lock_guard lock(watch->mutex_);
+  watch->call_off_.push_back(std::move(call_off));
 }
 
 // ---- The page-load handler ----

@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/result.hpp"
 #include "os/print_limits.hpp"
@@ -65,8 +67,11 @@ class PrintTimer {
   virtual ~PrintTimer() = default;
   // After `delay_ms`, one signal on `sender`.
   virtual void start_delay(std::uint64_t delay_ms, runtime::Sender<PrintDelaySignal> sender) = 0;
-  // After `limit`, `expired` runs once on a runtime worker.
-  virtual void start_limit(std::chrono::milliseconds limit, std::function<void()> expired) = 0;
+  // After `limit`, `expired` runs once on a runtime worker, unless the
+  // returned call (from any thread) has called the limit off first; called
+  // off, the limit lets go of `expired` at once.
+  virtual std::function<void()> start_limit(std::chrono::milliseconds limit,
+                                            std::function<void()> expired) = 0;
 };
 
 std::shared_ptr<PrintTimer> system_print_timer();
@@ -85,6 +90,11 @@ class PrintWatch {
   PrintWatch(const PrintResultSender& sender, std::shared_ptr<PrintTimer> timer,
              os::PrintLimits limits)
       : sender_(sender), timer_(std::move(timer)), limits_(limits) {}
+  // The print is over, its window gone: its limits are called off, so that
+  // nothing of it waits for them to run out.
+  ~PrintWatch();
+  PrintWatch(const PrintWatch&) = delete;
+  PrintWatch& operator=(const PrintWatch&) = delete;
 
   // The window is being built: its document must finish loading in time.
   static void watch_load(const std::shared_ptr<PrintWatch>& watch);
@@ -99,6 +109,8 @@ class PrintWatch {
   std::shared_ptr<PrintTimer> timer_;
   os::PrintLimits limits_;
   std::atomic<bool> loaded_{false};
+  std::mutex mutex_;
+  std::vector<std::function<void()>> call_off_;  // one per limit started
 };
 
 // ---- The page-load handler ----

@@ -24,7 +24,14 @@ struct BridgeMessage {
 };
 
 // Fails with kMalformedMessage when the text is no JSON object with a text
-// "cmd", or when its "bytes" hold anything but numbers from 0 to 255.
-Result<BridgeMessage> parse_bridge_message(std::string_view text);
+// "cmd", or when its "bytes" hold anything but numbers from 0 to 255. A lone
+// UTF-16 surrogate written as an escape in a JSON string (half of an emoji cut
+// in two) is read as U+FFFD, as everywhere else text crosses the bridge.
+// Takes the text over: a page's message may be very large.
+Result<BridgeMessage> parse_bridge_message(std::string text);
+
+// Rewrites, in place, each "\uXXXX" escape inside the JSON strings of `text`
+// that is a surrogate without its other half as "\ufffd" (same length).
+void replace_lone_surrogate_escapes(std::string& text);
 
 }  // namespace lumivane::shell

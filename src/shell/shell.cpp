@@ -1,12 +1,16 @@
 #include "shell/shell.hpp"
 
+#include <asio/post.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "os/fatal_exit.hpp"
+#include "runtime/runtime.hpp"
 #include "shell/bridge_decision.hpp"
+#include "shell/bridge_message.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/core_commands.hpp"
 
@@ -249,21 +253,93 @@ bool Shell::on_navigation(const std::string& label, const std::string& address) 
   return filter ? filter(address) : true;
 }
 
+namespace {
+
+constexpr std::string_view kCallerGone = "the calling window is gone";
+
+// A message up to this size is read on the main thread as it comes, in a few
+// microseconds; a longer one on a worker.
+constexpr std::size_t kMessageReadHere = 64 * 1024;
+
+std::string join(std::vector<std::string> pieces, std::size_t size) {
+  if (pieces.size() == 1) return std::move(pieces.front());
+  std::string whole;
+  whole.reserve(size);
+  for (auto& piece : pieces) whole.append(std::exchange(piece, {}));
+  return whole;
+}
+
+}  // namespace
+
 void Shell::on_page_message(const std::string& label, std::string_view key, std::string command,
                             CallArgs args, Reply reply) {
-  if (key != parts_.invoke_key) {
-    reply.reject("the call does not carry this program's invoke key");
-    return;
-  }
   std::string address;
   {
     std::lock_guard lock(mutex_);
     auto found = windows_.find(label);
     if (found == windows_.end()) {
-      reply.reject("the calling window is gone");
+      reply.reject(std::string(kCallerGone));
       return;
     }
     address = found->second.committed_address;
+  }
+  handle_page_message(label, address, key, std::move(command), std::move(args), std::move(reply));
+}
+
+void Shell::on_page_message_text(const std::string& label, std::vector<std::string> text,
+                                 Reply reply) {
+  std::string address;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end()) {
+      reply.reject(std::string(kCallerGone));
+      return;
+    }
+    address = found->second.committed_address;
+  }
+  std::size_t size = 0;
+  for (const auto& piece : text) size += piece.size();
+  if (size <= kMessageReadHere) {
+    auto message = parse_bridge_message(join(std::move(text), size));
+    if (!message) {
+      reply.reject(message.take_error().text);
+      return;
+    }
+    handle_page_message(label, address, message->key, std::move(message->command),
+                        std::move(message->args), std::move(reply));
+    return;
+  }
+  auto self = shared_from_this();
+  asio::post(runtime::pool(), [self, label, address = std::move(address), text = std::move(text),
+                               size, reply = std::move(reply)]() mutable {
+    // The text is joined, read and released here, off the main thread.
+    auto message = parse_bridge_message(join(std::move(text), size));
+    if (!message) {
+      reply.reject(message.take_error().text);
+      return;
+    }
+    (void)self->run_on_main([self, label = std::move(label), address = std::move(address),
+                             message = std::move(*message), reply = std::move(reply)]() mutable {
+      {
+        std::lock_guard lock(self->mutex_);
+        if (!self->windows_.contains(label)) {
+          reply.reject(std::string(kCallerGone));
+          return;
+        }
+      }
+      self->handle_page_message(label, address, message.key, std::move(message.command),
+                                std::move(message.args), std::move(reply));
+    });
+  });
+}
+
+void Shell::handle_page_message(const std::string& label, const std::string& address,
+                                std::string_view key, std::string command, CallArgs args,
+                                Reply reply) {
+  if (key != parts_.invoke_key) {
+    reply.reject("the call does not carry this program's invoke key");
+    return;
   }
   const auto& rules = context_.access;
   auto decision =

@@ -103,6 +103,14 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // arguments; `reply` answers the page's promise.
   void on_page_message(const std::string& label, std::string_view key, std::string command,
                        CallArgs args, Reply reply);
+  // A message from a page's bridge script as it arrived: its JSON text, not
+  // yet read, in the pieces it came in. A short text is read here and now; a
+  // long one (a document to print) is read on a worker of the runtime, so
+  // that it holds up nothing here, and the call it carries then goes on on
+  // the main thread as above, judged by the address the window's page had
+  // when the message came. Calls are independent: a short message that came
+  // later may be dispatched before a long one that is still being read.
+  void on_page_message_text(const std::string& label, std::vector<std::string> text, Reply reply);
   // The window is gone (destroyed by the program or closed by the user).
   void on_window_gone(const std::string& label);
 
@@ -131,6 +139,8 @@ class Shell : public std::enable_shared_from_this<Shell> {
   };
 
   void create_on_main(WindowOptions options);
+  void handle_page_message(const std::string& label, const std::string& address,
+                           std::string_view key, std::string command, CallArgs args, Reply reply);
   void run_plugin_command(PageCall call);
   void run_core_command(std::string_view group, std::string_view name, const PageCall& call);
 

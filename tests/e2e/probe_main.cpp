@@ -38,6 +38,8 @@ struct Probe {
   guint64 finished_loads = 0;
   // After a "watch_windows" step: the most top-level windows seen at once.
   bool watching_windows = false;
+  // After a "watch_main_loop" step: when the main loop last ran the watch.
+  gint64 main_loop_seen = 0;
 };
 
 Probe probe;
@@ -118,6 +120,17 @@ void watch_windows() {
   if (!most.is_number() || most.get<guint>() < count) most = count;
 }
 
+// Records the longest time the main loop took to come back to a timer due
+// every 5 ms, as "main_loop_worst_ms", from a "watch_main_loop" step on.
+gboolean watch_main_loop(gpointer) {
+  const gint64 now = g_get_monotonic_time();
+  const double gap_ms = static_cast<double>(now - probe.main_loop_seen) / 1000.0;
+  auto& worst = probe.results["main_loop_worst_ms"];
+  if (!worst.is_number() || worst.get<double>() < gap_ms) worst = gap_ms;
+  probe.main_loop_seen = now;
+  return G_SOURCE_CONTINUE;
+}
+
 gboolean tick(gpointer) {
   watch_windows();
   if (probe.busy) return G_SOURCE_CONTINUE;
@@ -193,6 +206,10 @@ gboolean tick(gpointer) {
   } else if (action == "watch_windows") {
     probe.watching_windows = true;
     watch_windows();
+    next_step();
+  } else if (action == "watch_main_loop") {
+    probe.main_loop_seen = g_get_monotonic_time();
+    g_timeout_add(5, watch_main_loop, nullptr);
     next_step();
   } else if (action == "count_windows") {
     GList* windows = gtk_window_list_toplevels();

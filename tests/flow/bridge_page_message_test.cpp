@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -143,8 +146,61 @@ class BridgePageMessage : public ::testing::Test {
     return answer;
   }
 
+  // Delivers a page message as its JSON text, in pieces, and, in the same
+  // turn of the main thread, commits the window to `then_address`; the
+  // answer, waited for (bounded).
+  std::optional<Answer> message_text_then_commit(const std::string& label,
+                                                 std::vector<std::string> text,
+                                                 const std::string& then_address) {
+    auto answer = std::make_shared<std::optional<Answer>>();
+    auto mutex = std::make_shared<std::mutex>();
+    auto answered = std::make_shared<std::condition_variable>();
+    shell::Reply reply([answer, mutex, answered](bool ok, std::string body) {
+      std::lock_guard lock(*mutex);
+      *answer = Answer{ok, std::move(body)};
+      answered->notify_all();
+    });
+    shell_->on_main_and_wait([&] {
+      shell_->on_page_message_text(label, std::move(text), reply);
+      shell_->on_committed(label, then_address);
+    });
+    std::unique_lock lock(*mutex);
+    answered->wait_for(lock, std::chrono::seconds(10), [&] { return answer->has_value(); });
+    return *answer;
+  }
+
   std::shared_ptr<ScriptedShell> shell_;
 };
+
+// A long message is read on a worker; by then its page may have gone. It is
+// judged by the page that sent it, never by the one that came after.
+TEST_F(BridgePageMessage, ALongMessageIsJudgedByThePageThatSentIt) {
+  const std::string html(200 * 1024, 'x');
+  const json call = {{"key", kKey},
+                     {"cmd", "print_html"},
+                     {"args", {{"html", html}, {"printer", ""}, {"a4", true}}}};
+  const std::string text = call.dump();
+  // In pieces, as a long message arrives.
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < text.size(); at += 64 * 1024)
+    pieces.push_back(text.substr(at, 64 * 1024));
+
+  open("main", hosted_page());
+  EXPECT_EQ(message_text_then_commit("main", pieces, kStartPage), not_allowed("print_html"));
+  EXPECT_TRUE(reached_so_far().empty());
+
+  EXPECT_EQ(message_text_then_commit("main", pieces, hosted_page()), resolved(nullptr));
+  const auto calls = reached_so_far();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, shell::CallArgs(call["args"]));
+  // A short message's text is read at once, and judged the same way.
+  open("short", kStartPage);
+  EXPECT_EQ(message_text_then_commit(
+                "short", {R"({"key":")" + std::string(kKey) + R"(","cmd":"nope"})"}, hosted_page()),
+            rejected("Command nope not found"));
+  EXPECT_EQ(message_text_then_commit("short", {"{\"key\""}, kStartPage),
+            rejected("malformed command message"));
+}
 
 TEST_F(BridgePageMessage, AWrongOrMissingKeyIsRefusedAndNothingRuns) {
   open("main", kStartPage);

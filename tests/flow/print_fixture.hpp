@@ -88,9 +88,11 @@ class ManualPrintTimer final : public printing::PrintTimer {
       (void)sender.try_send(printing::PrintDelaySignal{});
     }
   }
-  void start_limit(std::chrono::milliseconds limit, std::function<void()> expired) override {
+  std::function<void()> start_limit(std::chrono::milliseconds limit,
+                                    std::function<void()> expired) override {
     std::lock_guard lock(mutex_);
     limits_.emplace_back(limit, std::move(expired));
+    return [] {};
   }
 
   // From now on delays wait for end_delays().

@@ -40,6 +40,15 @@ TEST(BridgeMessage, ReadsKeyCommandAndArgumentsOrBytes) {
       // "bytes" that are no list are no byte body.
       {R"({"key":"k","cmd":"c","bytes":"AAE=","args":{"a":1}})", "k", "c",
        nlohmann::json{{"a", 1}}},
+      // A NUL is part of a text like any other character.
+      {R"({"key":"k","cmd":"list_printers\u0000","args":{"printer":"a\u0000b"}})", "k",
+       std::string("list_printers\0", 14), nlohmann::json{{"printer", std::string("a\0b", 3)}}},
+      // A surrogate without its other half reads as U+FFFD; a pair as its
+      // character; an escaped backslash before "u" is no escape.
+      {R"({"key":"k","cmd":"c","args":{"html":"a\ud83d b \ude00\ud83d\ude00 \\ud83d"}})", "k", "c",
+       nlohmann::json{{"html", "a\uFFFD b \uFFFD\U0001F600 \\ud83d"}}},
+      {R"({"key":"k","cmd":"c","args":{"\udbff":"\uDBFF\uDBFF\uDFFF","x":"\ud800"}})", "k", "c",
+       nlohmann::json{{"\uFFFD", "\uFFFD\U0010FFFF"}, {"x", "\uFFFD"}}},
       // Malformed messages.
       {R"({"key":"k","cmd":"c","bytes":[256]})", std::nullopt, "", kNoArgs},
       {R"({"key":"k","cmd":"c","bytes":[-1]})", std::nullopt, "", kNoArgs},

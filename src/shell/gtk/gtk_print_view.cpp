@@ -45,6 +45,8 @@ struct GtkPrintView::Queue {
   // A print is under way: the print service is being asked for its printer,
   // or WebKit is printing it.
   bool busy = false;
+  // Prints WebKit has started and not yet reported finished.
+  int printing = 0;
   // WebKit is starting a print; what must wait for that call to return.
   bool in_print_call = false;
   std::vector<std::function<void()>> after_print_call;
@@ -130,6 +132,7 @@ void on_finished(WebKitPrintOperation* operation, gpointer data) {
   const PrintStatus status =
       run->failed ? PrintStatus::kPrinterUnavailable : PrintStatus::kSucceeded;
   auto queue = run->queue.lock();
+  if (queue) --queue->printing;
   if (!queue) {
     // The web view's window is gone; the print's report still goes out.
     run->print.completed(HResult{kSOk, {}}, status);
@@ -166,6 +169,7 @@ void run_print(const std::shared_ptr<Queue>& queue, PendingPrint print) {
   auto* run = new PrintRun{std::move(print), queue->webview, queue};
   g_signal_connect(operation, "failed", G_CALLBACK(on_failed), run);
   g_signal_connect(operation, "finished", G_CALLBACK(on_finished), run);
+  ++queue->printing;
   queue->in_print_call = true;
   webkit_print_operation_print(operation);
   queue->in_print_call = false;
@@ -174,10 +178,14 @@ void run_print(const std::shared_ptr<Queue>& queue, PendingPrint print) {
 
 // The printer a print goes to, from the print service's answer: the named
 // one, or the default; none when the service did not answer (WebKit would
-// then wait for it on the main thread) or has no default.
+// then wait for it on the main thread), has no default, or the name is not
+// one a printer can have.
 std::string printer_for(const std::string& named,
                         const Result<std::vector<os::PrinterDestination>>& destinations) {
   if (!destinations) return {};
+  // No printer's name holds a NUL; handed on, the name would end there and
+  // could name another printer.
+  if (named.find('\0') != std::string::npos) return {};
   if (!named.empty()) return named;
   for (const auto& destination : *destinations) {
     if (destination.is_default) return destination.name;
@@ -228,6 +236,11 @@ void GtkPrintView::outside_print_call(std::function<void()> action) {
     return;
   }
   action();
+}
+
+bool GtkPrintView::idle() const {
+  return !queue_->busy && !queue_->in_print_call && queue_->waiting.empty() &&
+         queue_->printing == 0 && !loading(*queue_);
 }
 
 HResult GtkPrintView::need_settings() const {

@@ -50,6 +50,9 @@ class GtkPrintView final : public NativeWebView {
   // print may run the main loop, and the web view must outlive the call.
   void outside_print_call(std::function<void()> action);
 
+  // No print is waiting, under way or finishing, and no page is loading.
+  bool idle() const;
+
   // The prints of one web view, one at a time (main thread only).
   struct Queue;
 

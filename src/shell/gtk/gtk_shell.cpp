@@ -17,6 +17,7 @@
 #include "os/process_arguments.hpp"
 #include "shell/app_builder.hpp"
 #include "shell/bridge_message.hpp"
+#include "shell/bridge_pieces.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/builtin_origin.hpp"
 #include "shell/embedded_protocol.hpp"
@@ -50,6 +51,10 @@ struct NativeWindow {
   // that page and then run in the order they came.
   bool first_page_loaded = false;
   std::vector<std::string> waiting_scripts;
+  // The long message the page's bridge is sending, piece by piece.
+  BridgePieces pieces;
+  // Its native parts may serve another hidden window once it is gone.
+  bool reusable = false;
 };
 
 void evaluate(WebKitWebView* webview, const std::string& script) {
@@ -87,14 +92,24 @@ class ReplyHandle {
     g_object_unref(context_);
   }
 
+  // A success carries its JSON text as a string; a failure carries an object
+  // whose "error" is the rejection text, which the bridge's relay turns into
+  // the page's rejection. Both are made from the text's bytes with their
+  // length, so a NUL inside a text goes through whole (WebKit's own error
+  // reply takes a C string and would end the text there).
   void answer(bool ok, const std::string& body) {
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    JSCValue* text = jsc_value_new_string_from_bytes(context_, bytes);
+    g_bytes_unref(bytes);
     if (ok) {
-      JSCValue* result = jsc_value_new_string(context_, body.c_str());
-      webkit_script_message_reply_return_value(reply_, result);
-      g_object_unref(result);
+      webkit_script_message_reply_return_value(reply_, text);
     } else {
-      webkit_script_message_reply_return_error_message(reply_, body.c_str());
+      JSCValue* failure = jsc_value_new_object(context_, nullptr, nullptr);
+      jsc_value_object_set_property(failure, "error", text);
+      webkit_script_message_reply_return_value(reply_, failure);
+      g_object_unref(failure);
     }
+    g_object_unref(text);
   }
 
  private:
@@ -148,34 +163,19 @@ class GtkShell final : public Shell {
     auto native = std::make_unique<NativeWindow>();
     native->shell = this;
     native->label = options.label;
-
-    native->content = webkit_user_content_manager_new();
-    webkit_user_content_manager_register_script_message_handler_with_reply(
-        native->content, kBridgeHandler, kBridgeWorld);
-    add_script(native->content, std::string(bridge_relay_script()), kBridgeWorld);
-    for (const auto& script : page_scripts()) add_script(native->content, script, nullptr);
-
-    native->webview = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", native->content, nullptr));
-    WebKitSettings* settings = webkit_web_view_get_settings(native->webview);
-    if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
-
-    native->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GtkWindow* window = GTK_WINDOW(native->window);
-    if (options.title) gtk_window_set_title(window, options.title->c_str());
-    if (options.inner_size) {
-      gtk_window_set_default_size(window, static_cast<int>(options.inner_size->width),
-                                  static_cast<int>(options.inner_size->height));
+    native->reusable = reusable(options);
+    if (native->reusable && !spares_.empty()) {
+      const SpareView spare = spares_.back();
+      spares_.pop_back();
+      native->webview = spare.webview;
+      native->content = spare.content;
+      native->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+      set_inner_size(GTK_WINDOW(native->window), options);
+      gtk_container_add(GTK_CONTAINER(native->window), GTK_WIDGET(native->webview));
+      g_object_unref(native->webview);  // the window holds it now
+    } else {
+      build_native(*native, options);
     }
-    if (options.min_inner_size) {
-      GdkGeometry geometry{};
-      geometry.min_width = static_cast<int>(options.min_inner_size->width);
-      geometry.min_height = static_cast<int>(options.min_inner_size->height);
-      gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-    }
-    if (options.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->webview));
-
     NativeWindow* raw = native.get();
     g_signal_connect(native->window, "destroy", G_CALLBACK(&GtkShell::on_destroy), raw);
     g_signal_connect(native->webview, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), raw);
@@ -208,13 +208,80 @@ class GtkShell final : public Shell {
     return success();
   }
 
+  // A new window's native parts: its content manager with the bridge, its
+  // web view and its window, with the options' settings.
+  void build_native(NativeWindow& native, const WindowOptions& options) {
+    native.content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        native.content, kBridgeHandler, kBridgeWorld);
+    add_script(native.content, std::string(bridge_relay_script()), kBridgeWorld);
+    for (const auto& script : page_scripts()) add_script(native.content, script, nullptr);
+
+    native.webview = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", native.content, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(native.webview);
+    if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
+
+    native.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(native.window);
+    if (options.title) gtk_window_set_title(window, options.title->c_str());
+    set_inner_size(window, options);
+    if (options.min_inner_size) {
+      GdkGeometry geometry{};
+      geometry.min_width = static_cast<int>(options.min_inner_size->width);
+      geometry.min_height = static_cast<int>(options.min_inner_size->height);
+      gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    }
+    if (options.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native.webview));
+  }
+
+  static void set_inner_size(GtkWindow* window, const WindowOptions& options) {
+    if (options.inner_size) {
+      gtk_window_set_default_size(window, static_cast<int>(options.inner_size->width),
+                                  static_cast<int>(options.inner_size->height));
+    }
+  }
+
+  // A hidden window with nothing of its own beyond its size and handlers
+  // (a print window): its native parts can serve the next such window.
+  static bool reusable(const WindowOptions& options) {
+    return !options.visible && !options.title && !options.min_inner_size && !options.centred &&
+           !options.user_agent && !options.navigation_filter && !options.quits_on_close;
+  }
+
   void destroy_window_impl(const std::string& label) override {
     auto found = natives_.find(label);
     if (found == natives_.end()) return;
     found->second->print_view->outside_print_call([this, label] {
       auto still = natives_.find(label);
-      if (still != natives_.end()) gtk_widget_destroy(still->second->window);
+      if (still == natives_.end()) return;
+      NativeWindow& native = *still->second;
+      if (native.reusable && spares_.size() < kMaxSpareViews && native.print_view->idle()) {
+        keep_spare(label);
+      } else {
+        gtk_widget_destroy(native.window);
+      }
     });
+  }
+
+  // The window is destroyed; its web view, taken out of it first, stays for
+  // the next hidden window, with its web process ended and nothing of its
+  // page left.
+  void keep_spare(const std::string& label) {
+    auto found = natives_.find(label);
+    NativeWindow* native = found->second.get();
+    const SpareView spare{WEBKIT_WEB_VIEW(g_object_ref(native->webview)), native->content};
+    g_signal_handlers_disconnect_by_data(native->window, native);
+    g_signal_handlers_disconnect_by_data(native->webview, native);
+    g_signal_handlers_disconnect_by_data(native->content, native);
+    webkit_web_view_stop_loading(native->webview);
+    webkit_web_view_terminate_web_process(native->webview);
+    gtk_container_remove(GTK_CONTAINER(native->window), GTK_WIDGET(native->webview));
+    gtk_widget_destroy(native->window);
+    natives_.erase(found);
+    spares_.push_back(spare);
+    on_window_gone(label);
   }
 
   void eval_impl(const std::string& label, const std::string& script) override {
@@ -366,6 +433,8 @@ class GtkShell final : public Shell {
         self->on_page_load(label, address, PageLoadEvent::kStarted);
         break;
       case WEBKIT_LOAD_COMMITTED:
+        // A message the old page had begun ends with it.
+        native->pieces.reset();
         self->on_committed(label, address);
         break;
       case WEBKIT_LOAD_FINISHED:
@@ -439,19 +508,35 @@ class GtkShell final : public Shell {
       answer.reject(std::string(kMalformedMessage));
       return TRUE;
     }
+    // The text is made here, where the JavaScript value lives, one piece of a
+    // long message at a time; the whole message is parsed on a worker.
     char* text = jsc_value_to_string(value);
-    auto message = parse_bridge_message(text);
+    auto taken = native->pieces.add(text);
     g_free(text);
-    if (!message) {
-      answer.reject(message.take_error().text);
-      return TRUE;
+    switch (taken.kind) {
+      case BridgePieces::Kind::kPiece:
+        answer.resolve("null");
+        break;
+      case BridgePieces::Kind::kMalformed:
+        answer.reject(std::string(kMalformedMessage));
+        break;
+      case BridgePieces::Kind::kWhole:
+        self->on_page_message_text(native->label, std::move(taken.text), std::move(answer));
+        break;
     }
-    self->on_page_message(native->label, message->key, std::move(message->command),
-                          std::move(message->args), std::move(answer));
     return TRUE;
   }
 
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> natives_;
+  // Native parts of hidden windows that are gone, for the next ones: WebKit
+  // keeps some 20 KiB of every web view it has made until the process ends,
+  // so print windows reuse a few web views rather than make one each.
+  struct SpareView {
+    WebKitWebView* webview;             // one reference, the spare's
+    WebKitUserContentManager* content;  // one reference, the spare's
+  };
+  static constexpr std::size_t kMaxSpareViews = 4;
+  std::vector<SpareView> spares_;
 };
 
 }  // namespace
