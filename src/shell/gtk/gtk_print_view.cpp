@@ -11,6 +11,7 @@
 #include "os/print_limits.hpp"
 #include "os/printers.hpp"
 #include "runtime/blocking.hpp"
+#include "shell/gtk/main_loop.hpp"
 
 namespace lumivane::shell::gtk {
 namespace {
@@ -69,24 +70,12 @@ bool loading(const Queue& queue) {
   return webkit_web_view_is_loading(queue.webview.get()) != FALSE;
 }
 
-// Hands `task` to the main loop from any thread.
-void on_main(std::function<void()> task) {
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(task)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
 // Starts the next print, if any, once the main loop is back: WebKit does not
 // survive a print operation started while the one before it is still
 // finishing.
 void start_next_later(const std::shared_ptr<Queue>& queue) {
   const std::weak_ptr<Queue> weak = queue;
-  on_main([weak] {
+  post_to_main_loop([weak] {
     if (auto alive = weak.lock()) start_next(alive);
   });
 }
@@ -173,7 +162,8 @@ void run_print(const std::shared_ptr<Queue>& queue, PendingPrint print) {
   queue->in_print_call = true;
   webkit_print_operation_print(operation);
   queue->in_print_call = false;
-  for (auto& action : std::exchange(queue->after_print_call, {})) on_main(std::move(action));
+  for (auto& action : std::exchange(queue->after_print_call, {}))
+    post_to_main_loop(std::move(action));
 }
 
 // The printer a print goes to, from the print service's answer: the named
@@ -206,7 +196,7 @@ void start_next(const std::shared_ptr<Queue>& queue) {
   const auto deadline = os::RequestDeadline::from_now(os::print_limits().printer_request);
   asio::post(runtime::blocking_pool(), [weak, deadline, named = queue->looking_up->printer] {
     auto printer = printer_for(named, os::list_printer_destinations(deadline));
-    on_main([weak, printer = std::move(printer)] {
+    post_to_main_loop([weak, printer = std::move(printer)] {
       auto alive = weak.lock();
       // The web view is gone: the print went with it.
       if (!alive || !alive->looking_up) return;

@@ -26,6 +26,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/guard_marker.hpp"
 #include "shell/gtk/main_document_guard.hpp"
+#include "shell/gtk/main_loop.hpp"
 #include "shell/thread_check.hpp"
 
 namespace lumivane::shell::gtk {
@@ -60,20 +61,6 @@ struct NativeWindow {
 void evaluate(WebKitWebView* webview, const std::string& script) {
   webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
-// Queues `task` for the main loop, after everything queued before it. One
-// mechanism only, at one priority, so tasks keep their order. Once the loop
-// has ended a queued task is never run nor released: the process ends first.
-void post_to_main_loop(std::function<void()> task) {
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(task)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 // A page call's reply handle: the script message's reply and the JavaScript
