@@ -271,33 +271,29 @@ std::string join(std::vector<std::string> pieces, std::size_t size) {
 
 }  // namespace
 
+std::optional<std::string> Shell::caller_address(const std::string& label, const Reply& reply) {
+  std::lock_guard lock(mutex_);
+  auto found = windows_.find(label);
+  if (found == windows_.end()) {
+    reply.reject(std::string(kCallerGone));
+    return std::nullopt;
+  }
+  return found->second.committed_address;
+}
+
 void Shell::on_page_message(const std::string& label, std::string_view key, std::string command,
                             CallArgs args, Reply reply) {
-  std::string address;
-  {
-    std::lock_guard lock(mutex_);
-    auto found = windows_.find(label);
-    if (found == windows_.end()) {
-      reply.reject(std::string(kCallerGone));
-      return;
-    }
-    address = found->second.committed_address;
-  }
+  auto found = caller_address(label, reply);
+  if (!found) return;
+  std::string address = std::move(*found);
   handle_page_message(label, address, key, std::move(command), std::move(args), std::move(reply));
 }
 
 void Shell::on_page_message_text(const std::string& label, std::vector<std::string> text,
                                  Reply reply) {
-  std::string address;
-  {
-    std::lock_guard lock(mutex_);
-    auto found = windows_.find(label);
-    if (found == windows_.end()) {
-      reply.reject(std::string(kCallerGone));
-      return;
-    }
-    address = found->second.committed_address;
-  }
+  auto found = caller_address(label, reply);
+  if (!found) return;
+  std::string address = std::move(*found);
   std::size_t size = 0;
   for (const auto& piece : text) size += piece.size();
   if (size <= kMessageReadHere) {

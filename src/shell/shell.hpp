@@ -139,6 +139,9 @@ class Shell : public std::enable_shared_from_this<Shell> {
   };
 
   void create_on_main(WindowOptions options);
+  // The address the calling window's page committed to; when the window is
+  // gone the call is rejected and there is none.
+  std::optional<std::string> caller_address(const std::string& label, const Reply& reply);
   void handle_page_message(const std::string& label, const std::string& address,
                            std::string_view key, std::string command, CallArgs args, Reply reply);
   void run_plugin_command(PageCall call);
