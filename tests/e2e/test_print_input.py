@@ -7,7 +7,7 @@ import unittest
 
 from harness import eval_step
 from print_case import PrintCase, pdf_text, print_call
-from test_print_faults import WHILE_ANSWERING, settle
+from test_print_faults import WHILE_ANSWERING, assert_answered_throughout, settle
 
 # A document of 64 MiB: its bulk is a comment, so that it lays out and prints
 # as quickly as a small one.
@@ -78,7 +78,7 @@ class PrintInput(PrintCase):
                          json.dumps(run)[:2000])
         self.assertGreater(run["asked"], 3)
         self.assertLess(results["main_loop_worst_ms"], 100)
-        self.assertLess(run["worst"], 100)
+        assert_answered_throughout(self, run)
 
 
 if __name__ == "__main__":
