@@ -101,7 +101,6 @@ class PrintWatch {
   // A finished load. From the first one on, the print must end in time.
   static void loaded(const std::shared_ptr<PrintWatch>& watch);
 
-  PrintTimer& timer() const { return *timer_; }
   const std::shared_ptr<PrintTimer>& shared_timer() const { return timer_; }
 
  private:
