@@ -8,25 +8,10 @@
 
 #include <string>
 
-namespace {
+#include "fake_program.hpp"
 
-std::wstring variable(const wchar_t* name) {
-  wchar_t buffer[32768];
-  const DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
-  return length > 0 && length < 32768 ? std::wstring(buffer, length) : std::wstring();
-}
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
-
-}  // namespace
+using lumivane::wintest::utf8;
+using lumivane::wintest::variable;
 
 int wmain() {
   const std::wstring record = variable(L"LUMIVANE_FAKE_INSTALLER_RECORD");

@@ -16,23 +16,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "fake_program.hpp"
+
 namespace {
 
-std::wstring variable(const wchar_t* name) {
-  wchar_t buffer[32768];
-  const DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
-  return length > 0 && length < 32768 ? std::wstring(buffer, length) : std::wstring();
-}
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
+using lumivane::wintest::utf8;
+using lumivane::wintest::variable;
 
 void write_all(HANDLE out, const std::string& bytes) {
   std::size_t done = 0;
