@@ -108,5 +108,36 @@ TEST(DownloadBuffer, GoesAwayWhileThePoolHashes) {
   }
 }
 
+TEST(DownloadBuffer, LargeRoomIsFaultedInBesideTheBytes) {
+  // A room this large is faulted in on the pool while the bytes arrive; the
+  // bytes must come out whole whether the room is filled, outgrown part way
+  // (it moves under the faulting) or the buffer goes before anything arrives.
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const auto data = sample_bytes(12 * kMiB);
+  const auto whole = hash_of(data);
+  struct Case {
+    const char* name;
+    std::size_t room;
+    std::size_t appended;
+  };
+  const Case cases[] = {
+      {"filled", data.size(), data.size()},
+      {"outgrown", 9 * kMiB, data.size()},
+      {"gone at once", 64 * kMiB, 0},
+      {"gone part way", 64 * kMiB, 3 * kMiB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto buffer = std::make_unique<DownloadBuffer>(started_prehash());
+    buffer->reserve(c.room);
+    append_in_pieces(*buffer, std::span(data).first(c.appended), {16384});
+    if (c.appended == data.size()) {
+      EXPECT_EQ(buffer->finish_prehash(), whole);
+      EXPECT_EQ(buffer->bytes(), data);
+    }
+    buffer.reset();
+  }
+}
+
 }  // namespace
 }  // namespace lumivane::services

@@ -20,25 +20,80 @@ namespace {
 
 // Below this the page faults of filling the room cost little.
 constexpr std::size_t kLargePagesFrom = 8 * 1024 * 1024;
+// The room is faulted in this much at a time, so that stopping waits little.
+constexpr std::size_t kFaultStep = 2 * 1024 * 1024;
 
-// Asks the system to back the reserved room with large pages where it can
-// (Linux: transparent huge pages), so that filling it takes one page fault per
-// 2 MiB instead of one per 4 KiB, and freeing it is as much quicker. Advice
-// only: without it the buffer works the same.
-void prefer_large_pages(std::vector<std::uint8_t>& bytes) {
+// The whole pages inside the reserved room, or nothing when it is small.
+std::span<std::uint8_t> reserved_pages(std::vector<std::uint8_t>& bytes) {
 #if defined(__linux__)
-  if (bytes.capacity() < kLargePagesFrom) return;
+  if (bytes.capacity() < kLargePagesFrom) return {};
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto data = reinterpret_cast<std::uintptr_t>(bytes.data());
   const std::uintptr_t begin = (data + page - 1) / page * page;
   const std::uintptr_t end = (data + bytes.capacity()) / page * page;
-  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  if (end <= begin) return {};
+  return {reinterpret_cast<std::uint8_t*>(begin), end - begin};
 #else
   (void)bytes;
+  return {};
+#endif
+}
+
+// Asks the system to back the room with large pages where it can (Linux:
+// transparent huge pages), so that filling it takes one page fault per 2 MiB
+// instead of one per 4 KiB, and freeing it is as much quicker. Advice only:
+// without it the buffer works the same.
+void prefer_large_pages(std::span<std::uint8_t> pages) {
+#if defined(__linux__)
+  if (!pages.empty()) (void)madvise(pages.data(), pages.size(), MADV_HUGEPAGE);
+#else
+  (void)pages;
+#endif
+}
+
+// Faults in one step of the room as a write would, without writing: the
+// system clears the fresh pages now. False when it cannot.
+bool fault_in(std::span<std::uint8_t> step) {
+#if defined(MADV_POPULATE_WRITE)
+  return madvise(step.data(), step.size(), MADV_POPULATE_WRITE) == 0;
+#else
+  (void)step;
+  return false;
 #endif
 }
 
 }  // namespace
+
+// Faulting in the reserved room ahead of the bytes, on the pool. A fresh page
+// is cleared by the system when it is first written; without this that
+// happens on the receiving thread while it copies each chunk in, about a fifth
+// of its work. The bytes are never touched here, only the pages under them.
+struct DownloadBuffer::Prefault {
+  std::mutex mutex;
+  std::condition_variable idle;
+  bool running = true;
+  bool stopped = false;
+
+  static void run(const std::shared_ptr<Prefault>& self, std::span<std::uint8_t> pages) {
+    for (std::size_t done = 0; done < pages.size(); done += kFaultStep) {
+      {
+        std::lock_guard lock(self->mutex);
+        if (self->stopped) break;
+      }
+      if (!fault_in(pages.subspan(done, std::min(kFaultStep, pages.size() - done)))) break;
+    }
+    std::lock_guard lock(self->mutex);
+    self->running = false;
+    self->idle.notify_all();
+  }
+
+  // Ends the faulting in: a step under way ends first.
+  void stop() {
+    std::unique_lock lock(mutex);
+    stopped = true;
+    idle.wait(lock, [&] { return !running; });
+  }
+};
 
 // What the pool's batches and the appending thread share. The prehash belongs
 // to the batch under way while `running`, else to the appending thread.
@@ -81,6 +136,7 @@ DownloadBuffer::DownloadBuffer(std::optional<MinisignPrehash> prehash, std::size
     : prehash_(std::move(prehash)), hash_batch_(std::max<std::size_t>(hash_batch, 1)) {}
 
 DownloadBuffer::~DownloadBuffer() {
+  if (prefault_) prefault_->stop();
   if (!hashing_) return;
   // A batch under way reads the bytes: let it end its step (at most one batch
   // of hashing) before they go.
@@ -91,7 +147,12 @@ DownloadBuffer::~DownloadBuffer() {
 
 void DownloadBuffer::reserve(std::size_t size) {
   bytes_.reserve(size);
-  prefer_large_pages(bytes_);
+  const auto pages = reserved_pages(bytes_);
+  prefer_large_pages(pages);
+  if (!pages.empty() && bytes_.empty() && !prefault_) {
+    prefault_ = std::make_shared<Prefault>();
+    asio::post(runtime::pool(), [prefault = prefault_, pages] { Prefault::run(prefault, pages); });
+  }
   if (prehash_ && size > 0 && bytes_.empty() && !hashing_) {
     hashing_ = std::make_shared<Hashing>(std::move(*prehash_), hash_batch_);
     prehash_.reset();
@@ -99,7 +160,10 @@ void DownloadBuffer::reserve(std::size_t size) {
 }
 
 void DownloadBuffer::append(std::span<const std::uint8_t> chunk) {
-  if (hashing_ && chunk.size() > bytes_.capacity() - bytes_.size()) stop_pool_hashing();
+  if (chunk.size() > bytes_.capacity() - bytes_.size()) {
+    if (prefault_) prefault_->stop();
+    if (hashing_) stop_pool_hashing();
+  }
   bytes_.insert(bytes_.end(), chunk.begin(), chunk.end());
   if (hashing_) {
     publish();

@@ -46,7 +46,8 @@ class DownloadBuffer {
   std::vector<std::uint8_t>& bytes() { return bytes_; }
 
  private:
-  struct Hashing;  // shared with the pool's batches
+  struct Hashing;   // shared with the pool's batches
+  struct Prefault;  // shared with the pool's page faulting
 
   // Lets the pool hash what has been appended, asking it for a batch when
   // enough waits and none is under way.
@@ -60,6 +61,7 @@ class DownloadBuffer {
   std::optional<MinisignPrehash> prehash_;  // held here while the pool does not hash
   std::size_t hash_batch_;
   std::shared_ptr<Hashing> hashing_;  // while the pool hashes
+  std::shared_ptr<Prefault> prefault_;
 };
 
 }  // namespace lumivane::services
