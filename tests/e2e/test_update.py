@@ -101,10 +101,11 @@ class Update(unittest.TestCase):
                                    "piece_delay": piece_delay},
         })
 
-    def run_client(self, plan, timeout=120):
+    def run_client(self, plan, timeout=120, probe=None):
         # The client's own arguments, which the installer receives after the mode.
         wrapper = self.work / "client.sh"
-        wrapper.write_text(f"#!/bin/sh\nexec '{self.client.probe}' --from-test 'two words'\n")
+        probe = probe or self.client.probe
+        wrapper.write_text(f"#!/bin/sh\nexec '{probe}' --from-test 'two words'\n")
         wrapper.chmod(0o700)
         with Display() as display:
             return run_probe(display, self.home, plan, timeout=timeout, program=wrapper)
@@ -148,13 +149,26 @@ class Update(unittest.TestCase):
                           ("/lumivane-5.4.0.sh", "application/octet-stream")])
 
     def test_a_tampered_installer_starts_nothing_and_the_page_moves_on(self):
+        self.tampered_installer_is_refused()
+
+    def test_without_the_web_process_module_the_page_still_shows_the_update(self):
+        # The progress scripts then run through WebKit's own evaluation call.
+        alone = self.work / "alone"
+        alone.mkdir()
+        probe = alone / self.client.probe.name
+        probe.write_bytes(self.client.probe.read_bytes())
+        probe.chmod(0o700)
+        stderr = self.tampered_installer_is_refused(probe)
+        self.assertIn("lumivane-web-process is missing", stderr)
+
+    def tampered_installer_is_refused(self, probe=None):
         signature, served = self.publish(served_extra=b"echo tampered\n")
         self.serve(signature, served, piece_delay=0.05)
         code, results, stderr = self.run_client([
             *page_ready(self.page_ready), *samples(30, 100),
             wait_load(SIGN_IN, timeout_ms=30000),
             {"do": "exit"},
-        ])
+        ], probe=probe)
         self.assertEqual(code, 0, stderr)
         self.assertNotIn("timed_out_step", results)
 
@@ -166,6 +180,7 @@ class Update(unittest.TestCase):
         self.assertEqual(self.installer_folders(), [])
         ready, _, _ = select.select([self.record_fd], [], [], 0)
         self.assertFalse(ready and os.read(self.record_fd, 4096), "an installer ran")
+        return stderr
 
 
 if __name__ == "__main__":

@@ -27,6 +27,8 @@
 #include "shell/gtk/guard_marker.hpp"
 #include "shell/gtk/main_document_guard.hpp"
 #include "shell/gtk/main_loop.hpp"
+#include "shell/gtk/page_script.hpp"
+#include "shell/gtk/web_process_module.hpp"
 #include "shell/thread_check.hpp"
 
 namespace lumivane::shell::gtk {
@@ -57,11 +59,6 @@ struct NativeWindow {
   // Its native parts may serve another hidden window once it is gone.
   bool reusable = false;
 };
-
-void evaluate(WebKitWebView* webview, const std::string& script) {
-  webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
-}
 
 // A page call's reply handle: the script message's reply and the JavaScript
 // context its answer is made in. Both are WebKit's, so the handle is made,
@@ -142,7 +139,7 @@ class GtkShell final : public Shell {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme.c_str());
-    load_main_document_guard(web_context);
+    module_loaded_ = load_web_process_module(web_context);
   }
 
  protected:
@@ -279,7 +276,7 @@ class GtkShell final : public Shell {
       native.waiting_scripts.push_back(script);
       return;
     }
-    evaluate(native.webview, script);
+    run_page_script(native.webview, script, module_loaded_);
   }
 
   NativeWebView* native_webview_impl(const std::string& label) override {
@@ -433,7 +430,7 @@ class GtkShell final : public Shell {
         if (!native->first_page_loaded) {
           native->first_page_loaded = true;
           for (const auto& script : std::exchange(native->waiting_scripts, {})) {
-            evaluate(webview, script);
+            run_page_script(webview, script, self->module_loaded_);
           }
         }
         self->on_page_load(label, address, PageLoadEvent::kFinished);
@@ -515,6 +512,9 @@ class GtkShell final : public Shell {
   }
 
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> natives_;
+  // Whether the web processes load the program's module (page scripts then
+  // run through it).
+  bool module_loaded_ = false;
   // Native parts of hidden windows that are gone, for the next ones: WebKit
   // keeps some 20 KiB of every web view it has made until the process ends,
   // so print windows reuse a few web views rather than make one each.

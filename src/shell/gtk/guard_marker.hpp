@@ -1,20 +1,15 @@
 #pragma once
-// What the main-document guard in the web process and the window shell say to
-// each other. A main document's request that the navigation policy refuses is
-// not sent: the guard rewrites its address into a marker address of a scheme
-// nothing serves, so the load fails at once without leaving the machine and
-// the page that was shown stays. The marker carries the refused address, so
-// the shell can still hand it to the navigation filter (which opens the
-// system's browser for an https site).
+// The marker address of the main-document guard in the web process. A main document's request that
+// the navigation policy refuses is not sent: the guard rewrites its address into a marker address
+// of a scheme nothing serves, so the load fails at once without leaving the machine and the page
+// that was shown stays. The marker carries the refused address, so the shell can still hand it to
+// the navigation filter (which opens the system's browser for an https site).
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace lumivane::shell::gtk {
-
-// The message the shell sends to a web page whose main document is guarded.
-inline constexpr char kGuardMainDocumentMessage[] = "lumivane-guard-main-document";
 
 // The marker address for a refused address.
 std::string refused_marker(std::string_view address);

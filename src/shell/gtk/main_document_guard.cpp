@@ -1,45 +1,8 @@
 #include "shell/gtk/main_document_guard.hpp"
 
-#include <cstdio>
-#include <string>
-
-#include "shell/gtk/guard_marker.hpp"
+#include "shell/gtk/web_process_messages.hpp"
 
 namespace lumivane::shell::gtk {
-namespace {
-
-// The folder of the guard module, next to the program.
-constexpr char kModuleFolder[] = "lumivane-web-process";
-
-std::string module_folder() {
-  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
-  if (program == nullptr) return kModuleFolder;
-  gchar* folder = g_path_get_dirname(program);
-  gchar* path = g_build_filename(folder, kModuleFolder, nullptr);
-  std::string result(path);
-  g_free(path);
-  g_free(folder);
-  g_free(program);
-  return result;
-}
-
-}  // namespace
-
-void load_main_document_guard(WebKitWebContext* context) {
-  static const std::string folder = module_folder();
-  if (!g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) {
-    std::fprintf(stderr,
-                 "lumivane: %s is missing: refused navigations are stopped only after their "
-                 "request\n",
-                 folder.c_str());
-    return;
-  }
-  g_signal_connect(context, "initialize-web-extensions",
-                   G_CALLBACK(+[](WebKitWebContext* web_context, gpointer) {
-                     webkit_web_context_set_web_extensions_directory(web_context, folder.c_str());
-                   }),
-                   nullptr);
-}
 
 void guard_main_document(WebKitWebView* webview) {
   webkit_web_view_send_message_to_page(webview,
