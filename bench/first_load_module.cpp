@@ -2,9 +2,12 @@
 // gtk_init when GTK_MODULES names it. It changes nothing in the program; it
 // only watches the first finished load of any web view and writes its time
 // (g_get_monotonic_time, that is CLOCK_MONOTONIC microseconds) and address as
-// JSON to the file named by LUMIVANE_BENCH_OUT:
+// JSON to the file named by LUMIVANE_BENCH_OUT, with the times of GTK's
+// initialisation (this module's) and of the first load's start, which split
+// the start-up into the program's own set-up, and WebKit's load:
 //
-//   {"first_finished_us": <time>, "first_finished_uri": "<address>"}
+//   {"gtk_init_us": <time>, "first_started_us": <time>,
+//    "first_finished_us": <time>, "first_finished_uri": "<address>"}
 //
 // The same module measures the client as users run it and the bare baseline,
 // so both are timed by the same code at the same event. It takes itself out
@@ -21,12 +24,15 @@
 namespace {
 
 std::string out_path;
+gint64 gtk_init_us = 0;
+gint64 first_started_us = 0;
 
 void save(gint64 microseconds, const char* uri) {
   const std::string temporary = out_path + ".tmp";
   {
     std::ofstream out(temporary, std::ios::trunc);
-    out << "{\"first_finished_us\": " << microseconds << ", \"first_finished_uri\": \""
+    out << "{\"gtk_init_us\": " << gtk_init_us << ", \"first_started_us\": " << first_started_us
+        << ", \"first_finished_us\": " << microseconds << ", \"first_finished_uri\": \""
         << (uri ? uri : "") << "\"}\n";
   }
   std::rename(temporary.c_str(), out_path.c_str());
@@ -35,7 +41,11 @@ void save(gint64 microseconds, const char* uri) {
 // Runs at the start of every load-changed emission, before any handler of the
 // program; returning false after the first finished load removes the hook.
 gboolean on_load_changed(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
-  if (count < 2 || g_value_get_enum(&values[1]) != WEBKIT_LOAD_FINISHED) return TRUE;
+  if (count < 2) return TRUE;
+  const auto event = g_value_get_enum(&values[1]);
+  if (event == WEBKIT_LOAD_STARTED && first_started_us == 0)
+    first_started_us = g_get_monotonic_time();
+  if (event != WEBKIT_LOAD_FINISHED) return TRUE;
   const gint64 now = g_get_monotonic_time();
   save(now, webkit_web_view_get_uri(WEBKIT_WEB_VIEW(g_value_get_object(&values[0]))));
   return FALSE;
@@ -44,6 +54,7 @@ gboolean on_load_changed(GSignalInvocationHint*, guint count, const GValue* valu
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
+  gtk_init_us = g_get_monotonic_time();
   g_unsetenv("GTK_MODULES");
   const char* path = g_getenv("LUMIVANE_BENCH_OUT");
   if (path == nullptr || *path == '\0') return;

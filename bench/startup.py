@@ -168,6 +168,8 @@ def start_once(command, env, out_path, log_path, settle_s):
                            f"{output[-2000:]}")
     return {
         "load_ms": (results["first_finished_us"] - started_us) / 1000,
+        "gtk_init_ms": (results["gtk_init_us"] - started_us) / 1000,
+        "load_started_ms": (results["first_started_us"] - started_us) / 1000,
         "uri": results.get("first_finished_uri", ""),
         "rss_kb": sum(p["rss_kb"] for p in processes),
         "pss_kb": sum(p["pss_kb"] for p in processes),
@@ -242,6 +244,8 @@ def median(values):
 def summarise(program):
     return {
         "load_ms": median([r["load_ms"] for r in program.runs]),
+        "gtk_init_ms": median([r["gtk_init_ms"] for r in program.runs]),
+        "load_started_ms": median([r["load_started_ms"] for r in program.runs]),
         "rss_mb": median([r["rss_kb"] for r in program.runs]) / 1024,
         "pss_mb": median([r["pss_kb"] for r in program.runs]) / 1024,
         "settled_rss_mb": median([r["settled_rss_kb"] for r in program.runs]) / 1024,
@@ -318,6 +322,12 @@ def main():
         label = f"ratio {program.label.split()[-1]} / bare"
         print(f"  {label:<22}{ours['load_ms'] / base['load_ms']:>12.2f}"
               + "".join(f"{ours[key] / base[key]:>14.2f}" for key in keys))
+    print()
+    print("  first load in steps, median ms from exec: GTK initialised, the load started, "
+          "the load finished")
+    for program, s in zip(programs, summaries):
+        print(f"    {program.label:<16} {s['gtk_init_ms']:6.0f} {s['load_started_ms']:6.0f} "
+              f"{s['load_ms']:6.0f}")
     print()
     print("  per process, median RSS / PSS MB:")
     for program in programs:
