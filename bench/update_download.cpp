@@ -7,7 +7,7 @@
 // process's start-up, the transfer, the check after the last chunk and the
 // process's end. The machine is shared: compare figures of one run only.
 //
-// usage: update_download [mebibytes] [rounds]     (default 100 and 5)
+// usage: update_download [mebibytes] [rounds]     (default 100 and 15)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -117,7 +117,7 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--download-once") return download_once(argc, argv);
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
   if (sodium_init() < 0 || megabytes == 0 || rounds <= 0) return 2;
 
   updater_testing::TempDir dir;
@@ -200,5 +200,15 @@ int main(int argc, char** argv) {
   std::printf("  ratio updater/curl: throughput %.2f, peak memory %.2f (curl + payload: %.2f)\n",
               updater_rate / curl_rate, mib(updater_peak) / mib(curl_peak),
               mib(updater_peak) / (mib(curl_peak) + payload_mib));
+  // In the client the updater runs in the process that is already there: its
+  // own time is from the request to the verified signature.
+  std::vector<double> in_client_s;
+  for (std::size_t i = 0; i < updater_download_s.size(); ++i) {
+    in_client_s.push_back(updater_download_s[i] + updater_check_s[i]);
+  }
+  std::printf(
+      "  in the client (request to verified signature, no process start or end): %.3f s, "
+      "throughput ratio to the curl command %.2f\n",
+      median(in_client_s), (size_mb / median(in_client_s)) / curl_rate);
   return 0;
 }

@@ -8,6 +8,9 @@
 // What the pool has not hashed when the download ends, and everything after
 // the reserved room is outgrown (the buffer then moves), is hashed on the
 // caller's thread. With no reservation the caller's thread hashes each chunk.
+// A large reserved room is also faulted in on the pool ahead of the bytes, so
+// that the system clears its fresh pages there and not on the receiving
+// thread.
 //
 // One thread appends and finishes; the pool only reads bytes already appended.
 
