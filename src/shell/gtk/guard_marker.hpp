@@ -1,9 +1,11 @@
 #pragma once
-// The marker address of the main-document guard in the web process. A main document's request that
-// the navigation policy refuses is not sent: the guard rewrites its address into a marker address
-// of a scheme nothing serves, so the load fails at once without leaving the machine and the page
-// that was shown stays. The marker carries the refused address, so the shell can still hand it to
-// the navigation filter (which opens the system's browser for an https site).
+// The marker address of the main-document guard in the web process. A main
+// document's request that the navigation policy refuses is not sent: the guard
+// rewrites its address into a marker address of a scheme nothing serves, so
+// the load fails at once without leaving the machine and the page that was
+// shown stays. The marker carries the refused address, so the shell can still
+// hand it to the navigation filter (which opens the system's browser for an
+// https site).
 
 #include <optional>
 #include <string>
