@@ -66,28 +66,29 @@ bool fault_in(std::span<std::uint8_t> step) {
 
 // Faulting in the reserved room ahead of the bytes, on the pool. A fresh page
 // is cleared by the system when it is first written; without this that
-// happens on the receiving thread while it copies each chunk in, about a fifth
+// happens on the receiving thread while it copies each chunk in, nearly half
 // of its work. The bytes are never touched here, only the pages under them.
 struct DownloadBuffer::Prefault {
   std::mutex mutex;
   std::condition_variable idle;
-  bool running = true;
-  bool stopped = false;
+  bool running = false;  // a step is faulting pages in
+  bool stopped = false;  // no step may start
 
   static void run(const std::shared_ptr<Prefault>& self, std::span<std::uint8_t> pages) {
-    for (std::size_t done = 0; done < pages.size(); done += kFaultStep) {
-      {
-        std::lock_guard lock(self->mutex);
-        if (self->stopped) break;
-      }
-      if (!fault_in(pages.subspan(done, std::min(kFaultStep, pages.size() - done)))) break;
+    std::unique_lock lock(self->mutex);
+    for (std::size_t done = 0; done < pages.size() && !self->stopped; done += kFaultStep) {
+      self->running = true;
+      lock.unlock();
+      const bool faulted = fault_in(pages.subspan(done, std::min(kFaultStep, pages.size() - done)));
+      lock.lock();
+      self->running = false;
+      self->idle.notify_all();
+      if (!faulted) break;
     }
-    std::lock_guard lock(self->mutex);
-    self->running = false;
-    self->idle.notify_all();
   }
 
-  // Ends the faulting in: a step under way ends first.
+  // Ends the faulting in: a step under way ends first; one not yet begun
+  // never begins.
   void stop() {
     std::unique_lock lock(mutex);
     stopped = true;
