@@ -2,8 +2,6 @@
 // creation flags, with the fake powershell.exe as the child.
 
 #include <windows.h>
-// windows.h first: shellapi.h needs its types.
-#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -18,16 +16,6 @@
 namespace lumivane::wintest {
 
 namespace {
-
-// The system's own parser of command lines.
-std::vector<std::string> parse_command_line(const std::string& line) {
-  int count = 0;
-  LPWSTR* words = CommandLineToArgvW(os::win32::to_wide(line).c_str(), &count);
-  std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) out.push_back(os::win32::to_utf8(words[i]));
-  LocalFree(words);
-  return out;
-}
 
 // What the fake powershell.exe met when a program without a console (as the
 // windowed product) started it with `flags`.

@@ -5,8 +5,6 @@
 // program record how they were started.
 
 #include <windows.h>
-// windows.h first: shellapi.h needs its types.
-#include <shellapi.h>
 
 #include <filesystem>
 #include <optional>
@@ -46,16 +44,6 @@ std::optional<Record> wait_for_record(const fs::path& path) {
     Sleep(kPollMilliseconds);
   }
   return std::nullopt;
-}
-
-// The system's own parser of command lines.
-std::vector<std::string> words_of(const std::string& line) {
-  int count = 0;
-  LPWSTR* words = CommandLineToArgvW(os::win32::to_wide(line).c_str(), &count);
-  std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) out.push_back(os::win32::to_utf8(words[i]));
-  LocalFree(words);
-  return out;
 }
 
 // The files under `parent`, recursively.
@@ -182,7 +170,7 @@ WIN_TEST(installer_starts_through_the_shell_in_each_mode) {
                 __LINE__);
     std::vector<std::string> expected = c.switches;
     if (c.msi) expected.insert(expected.begin(), {"/i", utf8(file)});
-    std::vector<std::string> words = words_of(record->command_line);
+    std::vector<std::string> words = parse_command_line(record->command_line);
     if (!words.empty()) words.erase(words.begin());  // the program itself
     if (!c.property.empty()) {
       const bool ends_with_property = record->command_line.size() >= c.property.size() &&

@@ -1,6 +1,8 @@
 #include "test_support.hpp"
 
 #include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
 
 #include <atomic>
 #include <fstream>
@@ -24,6 +26,15 @@ std::filesystem::path test_program_path() {
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::vector<std::string> parse_command_line(const std::string& line) {
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(os::win32::to_wide(line).c_str(), &count);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.push_back(os::win32::to_utf8(words[i]));
+  LocalFree(words);
+  return out;
 }
 
 std::filesystem::path test_program_dir() {

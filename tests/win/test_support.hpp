@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 #include "os/win32/child_process.hpp"
@@ -53,6 +54,9 @@ class ScopedCurrentDirectory {
 // Runs a program with no creation flags.
 Result<os::win32::ChildOutput> run_program(std::string_view program,
                                            std::initializer_list<std::string> arguments);
+
+// The words of a command line, as the system's own parser reads them.
+std::vector<std::string> parse_command_line(const std::string& line);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
