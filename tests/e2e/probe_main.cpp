@@ -10,6 +10,7 @@
 // shorter print limits in place, so that tests of waits that never end take
 // seconds rather than minutes.
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/run_app.hpp"
 #include "os/print_limits.hpp"
@@ -257,6 +259,57 @@ gboolean tick(gpointer) {
   } else if (action == "write_file") {
     // Writes `text` to the file at `path` (a signal to a test's server).
     std::ofstream(step["path"].get<std::string>()) << step.value("text", std::string());
+    next_step();
+  } else if (action == "proxy") {
+    // Sends the web views' http requests (not https) to the proxy at `http`,
+    // hosts of `direct` excepted: a test's server then stands for any host.
+    std::vector<std::string> direct = step.value("direct", std::vector<std::string>{});
+    std::vector<const char*> hosts;
+    for (const auto& host : direct) hosts.push_back(host.c_str());
+    hosts.push_back(nullptr);
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(nullptr, hosts.data());
+    webkit_network_proxy_settings_add_proxy_for_scheme(settings, "http",
+                                                       step["http"].get<std::string>().c_str());
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_context_get_website_data_manager(webkit_web_context_get_default()),
+        WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+    next_step();
+  } else if (action == "trust_certificate") {
+    // Lets the web views accept the certificate at `path` for `host`.
+    GError* error = nullptr;
+    GTlsCertificate* certificate =
+        g_tls_certificate_new_from_file(step["path"].get<std::string>().c_str(), &error);
+    if (certificate == nullptr) {
+      probe.results["certificate_error"] = error->message;
+      g_error_free(error);
+    } else {
+      webkit_web_context_allow_tls_certificate_for_host(
+          webkit_web_context_get_default(), certificate, step["host"].get<std::string>().c_str());
+      g_object_unref(certificate);
+    }
+    next_step();
+  } else if (action == "click") {
+    // A real click of the pointer's first button, through the X server, at
+    // the point {"x", "y"} of the window's web view that an earlier step saved
+    // under `at`.
+    if (!window) return G_SOURCE_CONTINUE;
+    const auto& at = probe.results[step.value("at", std::string("at"))];
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+    const std::string xid = std::to_string(gdk_x11_window_get_xid(native));
+    const std::string x = std::to_string(at.value("x", 0));
+    const std::string y = std::to_string(at.value("y", 0));
+    const char* argv[] = {"xdotool", "mousemove", "--window", xid.c_str(), x.c_str(),
+                          y.c_str(), "click",     "1",        nullptr};
+    gint status = 0;
+    GError* error = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                      nullptr, nullptr, nullptr, &status, &error)) {
+      probe.results["click_error"] = error->message;
+      g_error_free(error);
+    } else if (!g_spawn_check_wait_status(status, nullptr)) {
+      probe.results["click_error"] = "xdotool failed";
+    }
     next_step();
   } else if (action == "exit") {
     save();

@@ -18,9 +18,9 @@ class WebCase(unittest.TestCase):
         self.web = WebServer(self.home.path).__enter__()
         self.addCleanup(self.web.__exit__, None, None, None)
 
-    def run_plan(self, plan):
+    def run_plan(self, plan, timeout=90):
         with Display() as display:
-            code, results, stderr = run_probe(display, self.home, plan,
+            code, results, stderr = run_probe(display, self.home, plan, timeout=timeout,
                                               extra_env=DefaultBrowser.ENV)
         self.assertEqual(code, 0, stderr)
         self.assertNotIn("timed_out_step", results, stderr)
