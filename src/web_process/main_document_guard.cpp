@@ -10,15 +10,32 @@ namespace {
 
 constexpr char kGuardedKey[] = "lumivane-guarded";
 
-bool is_main_document(WebKitURIRequest* request) {
+bool same(const char* a, const char* b) {
+  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+
+// Whether `request` loads the page's main document. A request to a secure
+// address says so itself: WebKit marks it "Sec-Fetch-Dest: document", a
+// frame's "iframe". A request to a plain-http address carries no such mark;
+// it is the main document's when it goes to the page's address, which the
+// page takes as soon as its main frame begins a load, before that load's
+// request is sent, and keeps until the load's redirect is sent. A frame's or
+// a resource's request goes elsewhere, unless to the main document's own
+// address, which is decided alike.
+bool is_main_document(WebKitWebPage* page, WebKitURIRequest* request,
+                      WebKitURIResponse* redirected) {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
   const char* destination =
       headers != nullptr ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
-  return destination != nullptr && std::strcmp(destination, "document") == 0;
+  if (destination != nullptr) return std::strcmp(destination, "document") == 0;
+  const char* page_address = webkit_web_page_get_uri(page);
+  if (same(webkit_uri_request_get_uri(request), page_address)) return true;
+  return redirected != nullptr && same(webkit_uri_response_get_uri(redirected), page_address);
 }
 
-gboolean on_send_request(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
-  if (!is_main_document(request)) return FALSE;
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
+                         WebKitURIResponse* redirected, gpointer) {
+  if (!is_main_document(page, request, redirected)) return FALSE;
   const char* address = webkit_uri_request_get_uri(request);
   if (address == nullptr || app::decide_navigation(address) == app::NavigationDecision::kAllow) {
     return FALSE;
