@@ -19,9 +19,11 @@ bool same(const char* a, const char* b) {
 // frame's "iframe". A request to a plain-http address carries no such mark;
 // it is the main document's when it goes to the page's address, which the
 // page takes as soon as its main frame begins a load, before that load's
-// request is sent, and keeps until the load's redirect is sent. A frame's or
-// a resource's request goes elsewhere, unless to the main document's own
-// address, which is decided alike.
+// request is sent (a redirect's request follows a response from that
+// address). The page keeps the address of its main frame's latest load, a
+// refused one too, until the next begins, so an unmarked frame or resource
+// at that very address is decided alike: allowed where the page is, refused
+// where the window was just refused.
 bool is_main_document(WebKitWebPage* page, WebKitURIRequest* request,
                       WebKitURIResponse* redirected) {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);

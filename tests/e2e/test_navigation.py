@@ -1,7 +1,8 @@
 """The main window stays on the program's own hosts: addresses of other https
 sites open in the default browser (a handler set up in the temporary XDG
-folders), new-window requests open no window, and frames that a page embeds
-from other hosts load in place."""
+folders), addresses of other sites over plain http are never requested, in
+whatever way a page goes there, new-window requests open no window, and frames
+that a page embeds from other hosts load in place."""
 
 import json
 import socket
@@ -126,7 +127,7 @@ class Navigation(WebCase):
             *self.refused_here(click("http-other", "clicked_http"), "after_http"),
             # A host the window may not show, asked for by the program itself.
             *self.refused_here({"do": "load", "url": self.web.url("second.html", host="127.0.0.1")},
-                          "after_ip"),
+                               "after_ip"),
             # Then an https site, which does open: what was refused before it
             # would have been handed over first.
             click("plain", "clicked_plain"),
@@ -157,10 +158,11 @@ class Navigation(WebCase):
             eval_step("window.marker = 'kept'; return 1;", "marked"),
             *self.refused_here({"do": "load", "url": refused_page("program")}, "after_program"),
             *self.refused_here(go(refused_page("script"), "went_script"), "after_script"),
-            *self.refused_here(eval_step("window.marker = 'kept'; const link = document.createElement('a');"
-                                    f" link.href = '{refused_page('link')}';"
-                                    " document.body.append(link); link.click(); return 1;",
-                                    "clicked_link"), "after_link"),
+            *self.refused_here(eval_step("window.marker = 'kept';"
+                                         " const link = document.createElement('a');"
+                                         f" link.href = '{refused_page('link')}';"
+                                         " document.body.append(link); link.click(); return 1;",
+                                         "clicked_link"), "after_link"),
             *self.refused_here(go(redirect, "went_redirect"), "after_redirect"),
             go(https_other, "went_https"),
             self.browser.wait_step("by-https"),
@@ -305,14 +307,14 @@ class RefusedHttp(WebCase):
     def other_site_requests(self):
         return [r for r in self.web.requests() if r["host"] == OTHER_HTTP_HOST]
 
-    def test_from_an_https_page_no_way_reaches_the_http_site_and_https_sites_open_in_the_browser(self):
+    def test_from_an_https_page_the_http_site_is_never_reached(self):
         results, expected = self.every_way_from(self.site.url("site.html"))
         self.assertEqual(self.other_site_requests(), [])
         self.assertEqual(results["opened"], expected)
         self.assertIn({"path": "/redirect?to=http%3A%2F%2Fother.example%2Fredirect%23top",
                        "host": f"localhost:{self.site.port}"}, self.site.requests())
 
-    def test_from_an_http_page_no_way_reaches_the_http_site_and_its_frames_still_load(self):
+    def test_from_an_http_page_the_http_site_is_never_reached_but_its_frame_loads(self):
         page = f"http://www.{WEB_DOMAIN}/site.html"
         frame = f"http://{OTHER_HTTP_HOST}/frame.html"
         results, expected = self.every_way_from(
@@ -329,6 +331,9 @@ class RefusedHttp(WebCase):
         # The page itself came through the proxy; of the other site, only the
         # frame was fetched.
         self.assertIn({"path": page, "host": f"www.{WEB_DOMAIN}"}, self.web.requests())
+        self.assertIn({"path": f"http://www.{WEB_DOMAIN}/redirect?to=http%3A%2F%2Fother.example"
+                               "%2Fredirect%23top", "host": f"www.{WEB_DOMAIN}"},
+                      self.web.requests())
         self.assertEqual(self.other_site_requests(), [{"path": frame, "host": OTHER_HTTP_HOST}])
 
 
