@@ -23,7 +23,10 @@ bool same(const char* a, const char* b) {
 // address). The page keeps the address of its main frame's latest load, a
 // refused one too, until the next begins, so an unmarked frame or resource
 // at that very address is decided alike: allowed where the page is, refused
-// where the window was just refused.
+// where the window was just refused. Waiting instead for the page's address
+// to change would miss a load that begins at the address the page has, as
+// when a refused link is clicked again: the page's address then stays as it
+// is, and WebKit says nothing.
 bool is_main_document(WebKitWebPage* page, WebKitURIRequest* request,
                       WebKitURIResponse* redirected) {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
