@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,67 +26,14 @@
 #include "shell/gtk/main_document_guard.hpp"
 #include "shell/gtk/main_loop.hpp"
 #include "shell/gtk/page_script.hpp"
+#include "shell/gtk/script_reply.hpp"
 #include "shell/gtk/web_process_module.hpp"
-#include "shell/thread_check.hpp"
 
 namespace lumivane::shell::gtk {
 namespace {
 
 constexpr char kBridgeWorld[] = "lumivane-bridge";
 constexpr char kBridgeHandler[] = "lumivane";
-
-// A page call's reply handle: the script message's reply and the JavaScript
-// context its answer is made in. Both are WebKit's, so the handle is made,
-// answered and released on the main thread only.
-class ReplyHandle {
- public:
-  ReplyHandle(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
-  ReplyHandle(const ReplyHandle&) = delete;
-  ReplyHandle& operator=(const ReplyHandle&) = delete;
-  ~ReplyHandle() {
-    expect_owner_thread(owner_, "a page call's reply handle");
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
-  }
-
-  // A success carries its JSON text as a string; a failure carries an object
-  // whose "error" is the rejection text, which the bridge's relay turns into
-  // the page's rejection. Both are made from the text's bytes with their
-  // length, so a NUL inside a text goes through whole (WebKit's own error
-  // reply takes a C string and would end the text there).
-  void answer(bool ok, const std::string& body) {
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
-    JSCValue* text = jsc_value_new_string_from_bytes(context_, bytes);
-    g_bytes_unref(bytes);
-    if (ok) {
-      webkit_script_message_reply_return_value(reply_, text);
-    } else {
-      JSCValue* failure = jsc_value_new_object(context_, nullptr, nullptr);
-      jsc_value_object_set_property(failure, "error", text);
-      webkit_script_message_reply_return_value(reply_, failure);
-      g_object_unref(failure);
-    }
-    g_object_unref(text);
-  }
-
- private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
-  std::thread::id owner_ = std::this_thread::get_id();
-};
-
-// The answer to a page call, from any thread. The handle moves into the task
-// posted to the main loop, so that the answering thread keeps no share of it:
-// it is answered and released on the main thread, whichever thread answers.
-Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
-  auto handle = std::make_shared<ReplyHandle>(reply, context);
-  return Reply([handle](bool ok, std::string body) mutable {
-    post_to_main_loop(
-        [handle = std::move(handle), ok, body = std::move(body)] { handle->answer(ok, body); });
-  });
-}
 
 std::string builtin_url(const std::string& path) {
   std::string url(kBuiltinOrigin);
@@ -484,7 +430,7 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                      WebKitScriptMessageReply* reply, gpointer data) {
   auto* native = static_cast<NativeWindow*>(data);
   GtkShell* self = native->shell;
-  Reply answer = make_reply(reply, jsc_value_get_context(value));
+  Reply answer = make_script_reply(reply, jsc_value_get_context(value));
   if (!jsc_value_is_string(value)) {
     answer.reject(std::string(kMalformedMessage));
     return TRUE;
