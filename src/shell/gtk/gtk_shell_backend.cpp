@@ -18,8 +18,7 @@
 #include "shell/bridge_message.hpp"
 #include "shell/bridge_pieces.hpp"
 #include "shell/bridge_script.hpp"
-#include "shell/builtin_origin.hpp"
-#include "shell/embedded_protocol.hpp"
+#include "shell/gtk/builtin_scheme.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_print_view.hpp"
 #include "shell/gtk/guard_marker.hpp"
@@ -34,12 +33,6 @@ namespace {
 
 constexpr char kBridgeWorld[] = "lumivane-bridge";
 constexpr char kBridgeHandler[] = "lumivane";
-
-std::string builtin_url(const std::string& path) {
-  std::string url(kBuiltinOrigin);
-  if (path.empty() || path.front() != '/') url += '/';
-  return url + path;
-}
 
 void set_inner_size(GtkWindow* window, const WindowOptions& options) {
   if (options.inner_size) {
@@ -89,13 +82,8 @@ GtkShell::GtkShell(ShellParts parts, config::AppContext context)
     gtk_window_set_default_icon(pixbuf);
     g_object_unref(pixbuf);
   }
-  static const std::string kScheme(kBuiltinScheme);
   WebKitWebContext* web_context = webkit_web_context_get_default();
-  webkit_web_context_register_uri_scheme(web_context, kScheme.c_str(), &GtkShell::serve_builtin,
-                                         this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme.c_str());
+  register_builtin_scheme(web_context, *this->context().embedded_files);
   module_loaded_ = load_web_process_module(web_context);
 }
 
@@ -273,25 +261,6 @@ void GtkShell::add_script(WebKitUserContentManager* content, const std::string& 
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-}
-
-void GtkShell::serve_builtin(WebKitURISchemeRequest* request, gpointer data) {
-  auto* self = static_cast<GtkShell*>(data);
-  auto response = serve_embedded_request(*self->context().embedded_files,
-                                         webkit_uri_scheme_request_get_uri(request));
-  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(),
-      [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* reply =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
-  webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
-  webkit_uri_scheme_request_finish_with_response(request, reply);
-  g_object_unref(reply);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 void GtkShell::on_destroy(GtkWidget*, gpointer data) {

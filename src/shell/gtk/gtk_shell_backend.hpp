@@ -43,7 +43,6 @@ class GtkShell final : public Shell {
 
   static void add_script(WebKitUserContentManager* content, const std::string& source,
                          const char* world);
-  static void serve_builtin(WebKitURISchemeRequest* request, gpointer data);
   static void on_destroy(GtkWidget*, gpointer data);
   static void on_resource_load_started(WebKitWebView* webview, WebKitWebResource* resource,
                                        WebKitURIRequest* request, gpointer data);
