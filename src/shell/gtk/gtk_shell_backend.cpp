@@ -21,9 +21,9 @@
 #include "shell/gtk/builtin_scheme.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_print_view.hpp"
-#include "shell/gtk/guard_marker.hpp"
 #include "shell/gtk/main_document_guard.hpp"
 #include "shell/gtk/main_loop.hpp"
+#include "shell/gtk/navigation_guard.hpp"
 #include "shell/gtk/page_script.hpp"
 #include "shell/gtk/script_reply.hpp"
 #include "shell/gtk/web_process_module.hpp"
@@ -57,9 +57,7 @@ struct GtkShell::NativeWindow {
   WebKitWebView* webview = nullptr;
   WebKitUserContentManager* content = nullptr;
   std::unique_ptr<GtkPrintView> print_view;
-  // The address of the main document's load that the navigation filter
-  // refused, until that load has ended.
-  std::string refused_load;
+  std::unique_ptr<NavigationGuard> guard;
   // Scripts handed over before the window's first page had loaded: they would
   // run in the empty document that precedes it and be lost, so they wait for
   // that page and then run in the order they came.
@@ -109,14 +107,12 @@ Result<void> GtkShell::create_window_impl(const WindowOptions& options) {
   NativeWindow* raw = native.get();
   g_signal_connect(native->window, "destroy", G_CALLBACK(&GtkShell::on_destroy), raw);
   g_signal_connect(native->webview, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), raw);
-  g_signal_connect(native->webview, "load-failed", G_CALLBACK(&GtkShell::on_load_failed), raw);
-  g_signal_connect(native->webview, "resource-load-started",
-                   G_CALLBACK(&GtkShell::on_resource_load_started), raw);
-  g_signal_connect(native->webview, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), raw);
-  g_signal_connect(native->webview, "create", G_CALLBACK(&GtkShell::on_create), raw);
   g_signal_connect(native->content,
                    (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
                    G_CALLBACK(&GtkShell::on_script_message), raw);
+  native->guard = std::make_unique<NavigationGuard>(
+      native->webview,
+      [this, label = options.label](const std::string& uri) { return on_navigation(label, uri); });
   native->print_view = std::make_unique<GtkPrintView>(native->webview);
   // A filtered window's main document is also decided in the web process,
   // before its request leaves; the filter, asked here as before, still hands
@@ -190,6 +186,7 @@ void GtkShell::keep_spare(const std::string& label) {
   g_signal_handlers_disconnect_by_data(native->window, native);
   g_signal_handlers_disconnect_by_data(native->webview, native);
   g_signal_handlers_disconnect_by_data(native->content, native);
+  native->guard.reset();
   webkit_web_view_stop_loading(native->webview);
   webkit_web_view_terminate_web_process(native->webview);
   gtk_container_remove(GTK_CONTAINER(native->window), GTK_WIDGET(native->webview));
@@ -274,50 +271,6 @@ void GtkShell::on_destroy(GtkWidget*, gpointer data) {
   self->on_window_gone(label);
 }
 
-// The navigation filter decides where the main document goes. A navigation
-// request does not tell the main document from an embedded frame, and its
-// response comes late or never (an unreachable site gives none). The web
-// view does name its main resource as soon as that resource's load begins,
-// so the filter is asked then; a refused load is stopped at once, before
-// anything of it is shown, and the page that was shown stays. Frames of any
-// host load in place. A redirect of the main resource is decided at its
-// response, or, when it gets none, when it fails. The guard in the web
-// process has already kept a refused main document's request from being
-// sent (its load fails at a marker address); without the guard module the
-// request is cancelled here, after it has left.
-void GtkShell::on_resource_load_started(WebKitWebView* webview, WebKitWebResource* resource,
-                                        WebKitURIRequest* request, gpointer data) {
-  if (resource != webkit_web_view_get_main_resource(webview)) return;
-  auto* native = static_cast<NativeWindow*>(data);
-  native->refused_load.clear();
-  if (refuses(native, webkit_uri_request_get_uri(request))) webkit_web_view_stop_loading(webview);
-}
-
-// Whether the main document's load of `uri` is refused. A load refused
-// already is not put to the filter again, so that its address is handed to
-// the browser once.
-bool GtkShell::refuses(NativeWindow* native, const char* uri) {
-  if (uri == nullptr) return false;
-  if (native->refused_load == uri) return true;
-  if (native->shell->on_navigation(native->label, uri)) return false;
-  native->refused_load = uri;
-  return true;
-}
-
-// A load that failed before it was decided (a redirect to an unreachable
-// site) is decided now; a refused load shows no error page either way. A
-// load the web process refused before sending its request fails at its
-// marker address, which names the refused one.
-gboolean GtkShell::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*,
-                                  gpointer data) {
-  auto* native = static_cast<NativeWindow*>(data);
-  if (auto refused = refused_address(uri ? uri : "")) {
-    (void)refuses(native, refused->c_str());
-    return TRUE;
-  }
-  return refuses(native, uri) ? TRUE : FALSE;
-}
-
 void GtkShell::on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
   auto* native = static_cast<NativeWindow*>(data);
   const char* uri = webkit_web_view_get_uri(webview);
@@ -335,10 +288,7 @@ void GtkShell::on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gp
       break;
     case WEBKIT_LOAD_FINISHED:
       // A refused load ends too, having shown nothing.
-      if (!native->refused_load.empty()) {
-        native->refused_load.clear();
-        break;
-      }
+      if (native->guard->refused_load_ended()) break;
       if (!native->first_page_loaded) {
         native->first_page_loaded = true;
         for (const auto& script : std::exchange(native->waiting_scripts, {})) {
@@ -350,49 +300,6 @@ void GtkShell::on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gp
     default:
       break;
   }
-}
-
-// A request for a new window opens none: an address the window may show
-// loads in place, any other goes through the same decision as a navigation.
-void GtkShell::open_in_place(NativeWindow* native, const char* uri) {
-  if (uri == nullptr) return;
-  if (native->shell->on_navigation(native->label, uri)) {
-    webkit_web_view_load_uri(native->webview, uri);
-  }
-}
-
-gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                    WebKitPolicyDecisionType type, gpointer data) {
-  auto* native = static_cast<NativeWindow*>(data);
-  switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      open_in_place(native,
-                    webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-      // Decided already when the load began; a redirect's target is decided
-      // here, before the main document is shown.
-      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-      const char* uri =
-          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-      if (!refuses(native, uri)) return FALSE;
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    default:
-      return FALSE;
-  }
-}
-
-GtkWidget* GtkShell::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  open_in_place(static_cast<NativeWindow*>(data),
-                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-  return nullptr;
 }
 
 gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,

@@ -44,16 +44,7 @@ class GtkShell final : public Shell {
   static void add_script(WebKitUserContentManager* content, const std::string& source,
                          const char* world);
   static void on_destroy(GtkWidget*, gpointer data);
-  static void on_resource_load_started(WebKitWebView* webview, WebKitWebResource* resource,
-                                       WebKitURIRequest* request, gpointer data);
-  static bool refuses(NativeWindow* native, const char* uri);
-  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*,
-                                 gpointer data);
   static void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data);
-  static void open_in_place(NativeWindow* native, const char* uri);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer data);
-  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer data);
 
