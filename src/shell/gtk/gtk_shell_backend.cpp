@@ -26,6 +26,7 @@
 #include "shell/gtk/navigation_guard.hpp"
 #include "shell/gtk/page_script.hpp"
 #include "shell/gtk/script_reply.hpp"
+#include "shell/gtk/signal_connection.hpp"
 #include "shell/gtk/web_process_module.hpp"
 
 namespace lumivane::shell::gtk {
@@ -53,9 +54,9 @@ bool reusable(const WindowOptions& options) {
 struct GtkShell::NativeWindow {
   GtkShell* shell = nullptr;
   std::string label;
-  GtkWidget* window = nullptr;
-  WebKitWebView* webview = nullptr;
-  WebKitUserContentManager* content = nullptr;
+  GtkWidget* window = nullptr;  // a toplevel: GTK's own until destroyed
+  GObjectPtr<WebKitWebView> webview;
+  GObjectPtr<WebKitUserContentManager> content;
   std::unique_ptr<GtkPrintView> print_view;
   std::unique_ptr<NavigationGuard> guard;
   // Scripts handed over before the window's first page had loaded: they would
@@ -67,18 +68,20 @@ struct GtkShell::NativeWindow {
   BridgePieces pieces;
   // Its native parts may serve another hidden window once it is gone.
   bool reusable = false;
+  // The backend's handlers on the window, the web view and the content
+  // manager: they end with this record (declared last, so they end first).
+  std::vector<SignalConnection> connections;
 };
 
 GtkShell::GtkShell(ShellParts parts, config::AppContext context)
     : Shell(std::move(parts), std::move(context)) {
   g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
   if (const auto& icon = this->context().default_window_icon) {
-    GdkPixbuf* pixbuf =
+    g_autoptr(GdkPixbuf) pixbuf =
         gdk_pixbuf_new_from_data(const_cast<guint8*>(icon->rgba.data()), GDK_COLORSPACE_RGB, TRUE,
                                  8, static_cast<int>(icon->width), static_cast<int>(icon->height),
                                  static_cast<int>(icon->width * 4), nullptr, nullptr);
     gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
   }
   WebKitWebContext* web_context = webkit_web_context_get_default();
   register_builtin_scheme(web_context, *this->context().embedded_files);
@@ -93,41 +96,43 @@ Result<void> GtkShell::create_window_impl(const WindowOptions& options) {
   native->label = options.label;
   native->reusable = reusable(options);
   if (native->reusable && !spares_.empty()) {
-    const SpareView spare = spares_.back();
+    SpareView spare = std::move(spares_.back());
     spares_.pop_back();
-    native->webview = spare.webview;
-    native->content = spare.content;
+    native->webview = std::move(spare.webview);
+    native->content = std::move(spare.content);
     native->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     set_inner_size(GTK_WINDOW(native->window), options);
-    gtk_container_add(GTK_CONTAINER(native->window), GTK_WIDGET(native->webview));
-    g_object_unref(native->webview);  // the window holds it now
+    gtk_container_add(GTK_CONTAINER(native->window), GTK_WIDGET(native->webview.get()));
   } else {
     build_native(*native, options);
   }
   NativeWindow* raw = native.get();
-  g_signal_connect(native->window, "destroy", G_CALLBACK(&GtkShell::on_destroy), raw);
-  g_signal_connect(native->webview, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), raw);
-  g_signal_connect(native->content,
-                   (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
-                   G_CALLBACK(&GtkShell::on_script_message), raw);
+  auto& connections = native->connections;
+  connections.emplace_back(native->window, "destroy", G_CALLBACK(&GtkShell::on_destroy), raw);
+  connections.emplace_back(native->webview.get(), "load-changed",
+                           G_CALLBACK(&GtkShell::on_load_changed), raw);
+  connections.emplace_back(
+      native->content.get(),
+      (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+      G_CALLBACK(&GtkShell::on_script_message), raw);
   native->guard = std::make_unique<NavigationGuard>(
-      native->webview,
+      native->webview.get(),
       [this, label = options.label](const std::string& uri) { return on_navigation(label, uri); });
-  native->print_view = std::make_unique<GtkPrintView>(native->webview);
+  native->print_view = std::make_unique<GtkPrintView>(native->webview.get());
   // A filtered window's main document is also decided in the web process,
   // before its request leaves; the filter, asked here as before, still hands
   // refused https addresses to the browser.
-  if (options.navigation_filter) guard_main_document(native->webview);
+  if (options.navigation_filter) guard_main_document(native->webview.get());
   natives_[options.label] = std::move(native);
 
   const auto& address = options.address;
   std::string url =
       address.kind == WebviewAddress::Kind::kBuiltIn ? builtin_url(address.value) : address.value;
-  webkit_web_view_load_uri(raw->webview, url.c_str());
+  webkit_web_view_load_uri(raw->webview.get(), url.c_str());
   if (options.visible) {
     gtk_widget_show_all(raw->window);
   } else {
-    gtk_widget_show(GTK_WIDGET(raw->webview));
+    gtk_widget_show(GTK_WIDGET(raw->webview.get()));
     gtk_widget_realize(raw->window);
   }
   return success();
@@ -136,15 +141,17 @@ Result<void> GtkShell::create_window_impl(const WindowOptions& options) {
 // A new window's native parts: its content manager with the bridge, its
 // web view and its window, with the options' settings.
 void GtkShell::build_native(NativeWindow& native, const WindowOptions& options) {
-  native.content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      native.content, kBridgeHandler, kBridgeWorld);
-  add_script(native.content, std::string(bridge_relay_script()), kBridgeWorld);
-  for (const auto& script : page_scripts()) add_script(native.content, script, nullptr);
+  native.content = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+  WebKitUserContentManager* content = native.content.get();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler,
+                                                                         kBridgeWorld);
+  add_script(content, std::string(bridge_relay_script()), kBridgeWorld);
+  for (const auto& script : page_scripts()) add_script(content, script, nullptr);
 
-  native.webview = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", native.content, nullptr));
-  WebKitSettings* settings = webkit_web_view_get_settings(native.webview);
+  // A new widget's reference is floating: sunk, it is the record's own.
+  native.webview = GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr))));
+  WebKitSettings* settings = webkit_web_view_get_settings(native.webview.get());
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
 
   native.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -158,7 +165,7 @@ void GtkShell::build_native(NativeWindow& native, const WindowOptions& options) 
     gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
   if (options.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native.webview));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native.webview.get()));
 }
 
 void GtkShell::destroy_window_impl(const std::string& label) {
@@ -182,17 +189,15 @@ void GtkShell::destroy_window_impl(const std::string& label) {
 void GtkShell::keep_spare(const std::string& label) {
   auto found = natives_.find(label);
   NativeWindow* native = found->second.get();
-  const SpareView spare{WEBKIT_WEB_VIEW(g_object_ref(native->webview)), native->content};
-  g_signal_handlers_disconnect_by_data(native->window, native);
-  g_signal_handlers_disconnect_by_data(native->webview, native);
-  g_signal_handlers_disconnect_by_data(native->content, native);
+  native->connections.clear();
   native->guard.reset();
-  webkit_web_view_stop_loading(native->webview);
-  webkit_web_view_terminate_web_process(native->webview);
-  gtk_container_remove(GTK_CONTAINER(native->window), GTK_WIDGET(native->webview));
+  SpareView spare{native->webview, native->content};
+  webkit_web_view_stop_loading(spare.webview.get());
+  webkit_web_view_terminate_web_process(spare.webview.get());
+  gtk_container_remove(GTK_CONTAINER(native->window), GTK_WIDGET(spare.webview.get()));
   gtk_widget_destroy(native->window);
   natives_.erase(found);
-  spares_.push_back(spare);
+  spares_.push_back(std::move(spare));
   on_window_gone(label);
 }
 
@@ -204,7 +209,7 @@ void GtkShell::eval_impl(const std::string& label, const std::string& script) {
     native.waiting_scripts.push_back(script);
     return;
   }
-  run_page_script(native.webview, script, module_loaded_);
+  run_page_script(native.webview.get(), script, module_loaded_);
 }
 
 NativeWebView* GtkShell::native_webview_impl(const std::string& label) {
@@ -250,23 +255,20 @@ void GtkShell::restart_impl() {
 
 void GtkShell::add_script(WebKitUserContentManager* content, const std::string& source,
                           const char* world) {
-  WebKitUserScript* script =
+  g_autoptr(WebKitUserScript) script =
       world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                                nullptr, nullptr)
             : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
 }
 
 void GtkShell::on_destroy(GtkWidget*, gpointer data) {
   auto* native = static_cast<NativeWindow*>(data);
   GtkShell* self = native->shell;
   std::string label = native->label;
-  g_signal_handlers_disconnect_by_data(native->webview, native);
-  g_signal_handlers_disconnect_by_data(native->content, native);
-  g_object_unref(native->content);
+  // Its handlers and references go with its record.
   self->natives_.erase(label);
   self->on_window_gone(label);
 }
@@ -313,9 +315,8 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
   }
   // The text is made here, where the JavaScript value lives, one piece of a
   // long message at a time; the whole message is parsed on a worker.
-  char* text = jsc_value_to_string(value);
+  g_autofree char* text = jsc_value_to_string(value);
   auto taken = native->pieces.add(text);
-  g_free(text);
   switch (taken.kind) {
     case BridgePieces::Kind::kPiece:
       answer.resolve("null");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/app_context.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
 #include "shell/shell.hpp"
 
 namespace lumivane::shell::gtk {
@@ -56,8 +57,8 @@ class GtkShell final : public Shell {
   // keeps some 20 KiB of every web view it has made until the process ends,
   // so print windows reuse a few web views rather than make one each.
   struct SpareView {
-    WebKitWebView* webview;             // one reference, the spare's
-    WebKitUserContentManager* content;  // one reference, the spare's
+    GObjectPtr<WebKitWebView> webview;
+    GObjectPtr<WebKitUserContentManager> content;
   };
   static constexpr std::size_t kMaxSpareViews = 4;
   std::vector<SpareView> spares_;
