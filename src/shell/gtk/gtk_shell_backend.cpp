@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,11 +96,11 @@ Result<void> GtkShell::create_window_impl(const WindowOptions& options) {
   native->shell = this;
   native->label = options.label;
   native->reusable = reusable(options);
-  if (native->reusable && !spares_.empty()) {
-    SpareView spare = std::move(spares_.back());
-    spares_.pop_back();
-    native->webview = std::move(spare.webview);
-    native->content = std::move(spare.content);
+  std::optional<SpareWebView> spare;
+  if (native->reusable) spare = spares_.take();
+  if (spare) {
+    native->webview = std::move(spare->webview);
+    native->content = std::move(spare->content);
     native->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     set_inner_size(GTK_WINDOW(native->window), options);
     gtk_container_add(GTK_CONTAINER(native->window), GTK_WIDGET(native->webview.get()));
@@ -175,7 +176,7 @@ void GtkShell::destroy_window_impl(const std::string& label) {
     auto still = natives_.find(label);
     if (still == natives_.end()) return;
     NativeWindow& native = *still->second;
-    if (native.reusable && spares_.size() < kMaxSpareViews && native.print_view->idle()) {
+    if (native.reusable && spares_.has_room() && native.print_view->idle()) {
       keep_spare(label);
     } else {
       gtk_widget_destroy(native.window);
@@ -191,13 +192,10 @@ void GtkShell::keep_spare(const std::string& label) {
   NativeWindow* native = found->second.get();
   native->connections.clear();
   native->guard.reset();
-  SpareView spare{native->webview, native->content};
-  webkit_web_view_stop_loading(spare.webview.get());
-  webkit_web_view_terminate_web_process(spare.webview.get());
-  gtk_container_remove(GTK_CONTAINER(native->window), GTK_WIDGET(spare.webview.get()));
+  spares_.keep(SpareWebView{native->webview, native->content});
+  gtk_container_remove(GTK_CONTAINER(native->window), GTK_WIDGET(native->webview.get()));
   gtk_widget_destroy(native->window);
   natives_.erase(found);
-  spares_.push_back(std::move(spare));
   on_window_gone(label);
 }
 

@@ -7,15 +7,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "config/app_context.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/spare_web_views.hpp"
 #include "shell/shell.hpp"
 
 namespace lumivane::shell::gtk {
@@ -53,15 +51,8 @@ class GtkShell final : public Shell {
   // Whether the web processes load the program's module (page scripts then
   // run through it).
   bool module_loaded_ = false;
-  // Native parts of hidden windows that are gone, for the next ones: WebKit
-  // keeps some 20 KiB of every web view it has made until the process ends,
-  // so print windows reuse a few web views rather than make one each.
-  struct SpareView {
-    GObjectPtr<WebKitWebView> webview;
-    GObjectPtr<WebKitUserContentManager> content;
-  };
-  static constexpr std::size_t kMaxSpareViews = 4;
-  std::vector<SpareView> spares_;
+  // Web views of hidden windows that are gone, for the next ones.
+  SpareWebViews spares_;
 };
 
 }  // namespace lumivane::shell::gtk
