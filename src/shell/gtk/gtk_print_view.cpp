@@ -12,6 +12,7 @@
 #include "os/printers.hpp"
 #include "runtime/blocking.hpp"
 #include "shell/gtk/main_loop.hpp"
+#include "shell/gtk/signal_connection.hpp"
 
 namespace lumivane::shell::gtk {
 namespace {
@@ -32,17 +33,10 @@ struct PendingPrint {
 }  // namespace
 
 struct GtkPrintView::Queue {
-  Queue() = default;
-  Queue(const Queue&) = delete;
-  Queue& operator=(const Queue&) = delete;
-  ~Queue() {
-    if (loading_handler != 0) g_signal_handler_disconnect(webview.get(), loading_handler);
-  }
-
   std::weak_ptr<Queue> self;
   GObjectPtr<WebKitWebView> webview;
   // Watches the web view's loading: a print waits until no load is under way.
-  gulong loading_handler = 0;
+  SignalConnection loading_changed;
   // A print is under way: the print service is being asked for its printer,
   // or WebKit is printing it.
   bool busy = false;
@@ -94,12 +88,17 @@ void finish(const std::shared_ptr<Queue>& queue, NativeWebView::PrintCompleted c
   start_next_later(queue);
 }
 
+// One print in WebKit's hands, from its start until its "finished" signal,
+// which owns it and releases it, its operation and handlers with it.
 struct PrintRun {
   PendingPrint print;
   // Held until the print has ended: the window may be destroyed while its
   // print is under way.
   GObjectPtr<WebKitWebView> webview;
   std::weak_ptr<Queue> queue;
+  GObjectPtr<WebKitPrintOperation> operation{};
+  SignalConnection on_failed{};
+  SignalConnection on_finished{};
   bool failed = false;
   // WebKit found no page to print: a page that loaded again just then may
   // not have been laid out yet.
@@ -114,10 +113,12 @@ void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
       g_error_matches(error, WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_INVALID_PAGE_RANGE) != FALSE;
 }
 
-void on_finished(WebKitPrintOperation* operation, gpointer data) {
+void on_finished(WebKitPrintOperation*, gpointer data) {
   std::unique_ptr<PrintRun> run(static_cast<PrintRun*>(data));
-  g_signal_handlers_disconnect_by_data(operation, data);
-  g_object_unref(operation);
+  // The operation and its handlers end before the print is reported.
+  run->on_failed.disconnect();
+  run->on_finished.disconnect();
+  run->operation = {};
   const PrintStatus status =
       run->failed ? PrintStatus::kPrinterUnavailable : PrintStatus::kSucceeded;
   auto queue = run->queue.lock();
@@ -152,12 +153,16 @@ void run_print(const std::shared_ptr<Queue>& queue, PendingPrint print) {
     return;
   }
   gtk_print_settings_set_printer(print.settings.get(), print.printer.c_str());
-  WebKitPrintOperation* operation = webkit_print_operation_new(queue->webview.get());
-  webkit_print_operation_set_print_settings(operation, print.settings.get());
-  webkit_print_operation_set_page_setup(operation, print.page_setup.get());
-  auto* run = new PrintRun{std::move(print), queue->webview, queue};
-  g_signal_connect(operation, "failed", G_CALLBACK(on_failed), run);
-  g_signal_connect(operation, "finished", G_CALLBACK(on_finished), run);
+  auto run = std::make_unique<PrintRun>(PrintRun{std::move(print), queue->webview, queue});
+  run->operation =
+      GObjectPtr<WebKitPrintOperation>(webkit_print_operation_new(queue->webview.get()));
+  WebKitPrintOperation* operation = run->operation.get();
+  webkit_print_operation_set_print_settings(operation, run->print.settings.get());
+  webkit_print_operation_set_page_setup(operation, run->print.page_setup.get());
+  run->on_failed = SignalConnection(operation, "failed", G_CALLBACK(on_failed), run.get());
+  run->on_finished = SignalConnection(operation, "finished", G_CALLBACK(on_finished), run.get());
+  // From here the run is its "finished" signal's.
+  (void)run.release();
   ++queue->printing;
   queue->in_print_call = true;
   webkit_print_operation_print(operation);
@@ -214,8 +219,8 @@ GtkPrintView::GtkPrintView(WebKitWebView* webview)
     : webview_(webview), queue_(std::make_shared<Queue>()) {
   queue_->self = queue_;
   queue_->webview = GObjectPtr<WebKitWebView>::ref(webview);
-  queue_->loading_handler =
-      g_signal_connect(webview, "notify::is-loading", G_CALLBACK(on_loading_changed), queue_.get());
+  queue_->loading_changed =
+      SignalConnection(webview, "notify::is-loading", G_CALLBACK(on_loading_changed), queue_.get());
 }
 
 GtkPrintView::~GtkPrintView() = default;
