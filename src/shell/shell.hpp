@@ -2,8 +2,8 @@
 // The window shell's backend-neutral core: windows by label, the hand-over to
 // the main thread, page-load and navigation events, the command bridge and the
 // services. A backend (GTK + WebKitGTK, or the scripted shell of the tests)
-// supplies the few platform hooks, the protected *_impl functions, and calls
-// the on_* events from the main thread.
+// supplies the few platform hooks, the protected *_impl functions, and raises
+// the protected on_* events from the main thread.
 
 #include <functional>
 #include <map>
@@ -92,7 +92,9 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // runs the setup step once. Never returns.
   [[noreturn]] void run(AppHandle handle);
 
+ protected:
   // ---- Events from the backend, on the main thread ----
+  // Only a backend raises these: they are its own, never the program's.
   void on_ready(const AppHandle& app);
   void on_page_load(const std::string& label, const std::string& address, PageLoadEvent event);
   // The address of the page that now owns the web view (its load committed).
@@ -114,7 +116,6 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // The window is gone (destroyed by the program or closed by the user).
   void on_window_gone(const std::string& label);
 
- protected:
   virtual Result<void> create_window_impl(const WindowOptions& options) = 0;
   virtual void destroy_window_impl(const std::string& label) = 0;
   virtual void eval_impl(const std::string& label, const std::string& script) = 0;

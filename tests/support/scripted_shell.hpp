@@ -67,6 +67,15 @@ class ScriptedShell final : public shell::Shell {
   // Fires a page-load event of a window on the main thread and waits for it.
   void fire_page_load(const std::string& label, shell::PageLoadEvent event,
                       const std::string& address = "file:///spool.html");
+  // The backend's events, raised by the tests themselves (on the main thread)
+  // as a real backend would.
+  using shell::Shell::on_committed;
+  using shell::Shell::on_navigation;
+  using shell::Shell::on_page_load;
+  using shell::Shell::on_page_message;
+  using shell::Shell::on_page_message_text;
+  using shell::Shell::on_ready;
+  using shell::Shell::on_window_gone;
   // From now on the event loop takes no more work.
   void drop_event_loop() { stop_accepting_work(); }
   // The next window build fails with `text`.

@@ -2,9 +2,8 @@
 
 #include <asio/post.hpp>
 
-#include <deque>
 #include <functional>
-#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +11,8 @@
 #include "os/printers.hpp"
 #include "runtime/blocking.hpp"
 #include "shell/gtk/main_loop.hpp"
+#include "shell/gtk/signal_connection.hpp"
+#include "shell/print_view_queue.hpp"
 
 namespace lumivane::shell::gtk {
 namespace {
@@ -25,35 +26,19 @@ struct PendingPrint {
   GObjectPtr<GtkPageSetup> page_setup;
   std::string printer;
   NativeWebView::PrintCompleted completed;
-  // Tried once already and found nothing laid out to print.
-  bool tried = false;
 };
+
+using Prints = PrintViewQueue<PendingPrint>;
 
 }  // namespace
 
 struct GtkPrintView::Queue {
-  Queue() = default;
-  Queue(const Queue&) = delete;
-  Queue& operator=(const Queue&) = delete;
-  ~Queue() {
-    if (loading_handler != 0) g_signal_handler_disconnect(webview.get(), loading_handler);
-  }
-
   std::weak_ptr<Queue> self;
   GObjectPtr<WebKitWebView> webview;
   // Watches the web view's loading: a print waits until no load is under way.
-  gulong loading_handler = 0;
-  // A print is under way: the print service is being asked for its printer,
-  // or WebKit is printing it.
-  bool busy = false;
-  // Prints WebKit has started and not yet reported finished.
-  int printing = 0;
-  // WebKit is starting a print; what must wait for that call to return.
-  bool in_print_call = false;
-  std::vector<std::function<void()>> after_print_call;
-  // The print whose printer the print service is being asked for.
-  std::optional<PendingPrint> looking_up;
-  std::deque<PendingPrint> waiting;
+  SignalConnection loading_changed;
+  // Which print starts when; this file does what it decides.
+  Prints prints;
 };
 
 namespace {
@@ -90,16 +75,21 @@ void on_loading_changed(GObject*, GParamSpec*, gpointer data) {
 void finish(const std::shared_ptr<Queue>& queue, NativeWebView::PrintCompleted completed,
             PrintStatus status) {
   completed(HResult{kSOk, {}}, status);
-  queue->busy = false;
+  queue->prints.reported();
   start_next_later(queue);
 }
 
+// One print in WebKit's hands, from its start until its "finished" signal,
+// which owns it and releases it, its operation and handlers with it.
 struct PrintRun {
   PendingPrint print;
   // Held until the print has ended: the window may be destroyed while its
   // print is under way.
   GObjectPtr<WebKitWebView> webview;
   std::weak_ptr<Queue> queue;
+  GObjectPtr<WebKitPrintOperation> operation{};
+  SignalConnection on_failed{};
+  SignalConnection on_finished{};
   bool failed = false;
   // WebKit found no page to print: a page that loaded again just then may
   // not have been laid out yet.
@@ -114,56 +104,68 @@ void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
       g_error_matches(error, WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_INVALID_PAGE_RANGE) != FALSE;
 }
 
-void on_finished(WebKitPrintOperation* operation, gpointer data) {
+void on_finished(WebKitPrintOperation*, gpointer data) {
   std::unique_ptr<PrintRun> run(static_cast<PrintRun*>(data));
-  g_signal_handlers_disconnect_by_data(operation, data);
-  g_object_unref(operation);
+  // The operation and its handlers end before the print is reported.
+  run->on_failed.disconnect();
+  run->on_finished.disconnect();
+  run->operation = {};
   const PrintStatus status =
       run->failed ? PrintStatus::kPrinterUnavailable : PrintStatus::kSucceeded;
   auto queue = run->queue.lock();
-  if (queue) --queue->printing;
   if (!queue) {
     // The web view's window is gone; the print's report still goes out.
     run->print.completed(HResult{kSOk, {}}, status);
     return;
   }
-  if (run->nothing_laid_out && !run->print.tried) {
-    // Once more, first in line, when the page is ready.
-    run->print.tried = true;
-    queue->waiting.push_front(std::move(run->print));
-    queue->busy = false;
-    start_next_later(queue);
-    return;
+  switch (queue->prints.print_finished(run->nothing_laid_out, run->print)) {
+    case Prints::Finish::kRetry:
+      // Once more, first in line, when the page is ready.
+      start_next_later(queue);
+      return;
+    case Prints::Finish::kReport:
+      finish(queue, std::move(run->print.completed), status);
+      return;
   }
-  finish(queue, std::move(run->print.completed), status);
 }
 
 void run_print(const std::shared_ptr<Queue>& queue, PendingPrint print) {
-  if (loading(*queue)) {
-    // A load began while the print service was asked: the print goes first
-    // in line again, and starts (and asks) once the load is over.
-    queue->waiting.push_front(std::move(print));
-    queue->busy = false;
-    return;
-  }
-  if (print.printer.empty()) {
-    // No printer to print on: the print ends unsuccessfully.
-    finish(queue, std::move(print.completed), PrintStatus::kPrinterUnavailable);
-    return;
-  }
   gtk_print_settings_set_printer(print.settings.get(), print.printer.c_str());
-  WebKitPrintOperation* operation = webkit_print_operation_new(queue->webview.get());
-  webkit_print_operation_set_print_settings(operation, print.settings.get());
-  webkit_print_operation_set_page_setup(operation, print.page_setup.get());
-  auto* run = new PrintRun{std::move(print), queue->webview, queue};
-  g_signal_connect(operation, "failed", G_CALLBACK(on_failed), run);
-  g_signal_connect(operation, "finished", G_CALLBACK(on_finished), run);
-  ++queue->printing;
-  queue->in_print_call = true;
+  auto run = std::make_unique<PrintRun>(PrintRun{std::move(print), queue->webview, queue});
+  run->operation =
+      GObjectPtr<WebKitPrintOperation>(webkit_print_operation_new(queue->webview.get()));
+  WebKitPrintOperation* operation = run->operation.get();
+  webkit_print_operation_set_print_settings(operation, run->print.settings.get());
+  webkit_print_operation_set_page_setup(operation, run->print.page_setup.get());
+  run->on_failed = SignalConnection(operation, "failed", G_CALLBACK(on_failed), run.get());
+  run->on_finished = SignalConnection(operation, "finished", G_CALLBACK(on_finished), run.get());
+  // From here the run is its "finished" signal's.
+  (void)run.release();
+  queue->prints.print_call_begins();
   webkit_print_operation_print(operation);
-  queue->in_print_call = false;
-  for (auto& action : std::exchange(queue->after_print_call, {}))
-    post_to_main_loop(std::move(action));
+  for (auto& action : queue->prints.print_call_returned()) post_to_main_loop(std::move(action));
+}
+
+// The print service has answered for the print being looked up: `printer`
+// is the one it goes to, empty for none.
+void printer_answered(const std::shared_ptr<Queue>& queue, const std::string& printer) {
+  if (PendingPrint* print = queue->prints.looked_up()) print->printer = printer;
+  auto answered = queue->prints.printer_answered(!printer.empty(), loading(*queue));
+  switch (answered.answer) {
+    case Prints::Answer::kNoneLookedUp:
+      return;
+    case Prints::Answer::kBackInLine:
+      // A load began while the print service was asked: the print goes first
+      // in line again, and starts (and asks) once the load is over.
+      return;
+    case Prints::Answer::kUnavailable:
+      // No printer to print on: the print ends unsuccessfully.
+      finish(queue, std::move(answered.print->completed), PrintStatus::kPrinterUnavailable);
+      return;
+    case Prints::Answer::kPrint:
+      run_print(queue, std::move(*answered.print));
+      return;
+  }
 }
 
 // The printer a print goes to, from the print service's answer: the named
@@ -184,28 +186,21 @@ std::string printer_for(const std::string& named,
 }
 
 void start_next(const std::shared_ptr<Queue>& queue) {
-  if (queue->busy || queue->waiting.empty() || loading(*queue)) return;
-  queue->busy = true;
+  if (queue->prints.start_next(loading(*queue)) == Prints::Next::kWait) return;
   // The print service is asked first, off the main thread and within the
   // request limit: for the default printer's name (WebKit prints nothing
   // without a name, even when the system has a default), and to learn that it
   // answers at all. The print itself stays here.
-  queue->looking_up = std::move(queue->waiting.front());
-  queue->waiting.pop_front();
   const std::weak_ptr<Queue> weak = queue;
   const auto deadline = os::RequestDeadline::from_now(os::print_limits().printer_request);
-  asio::post(runtime::blocking_pool(), [weak, deadline, named = queue->looking_up->printer] {
-    auto printer = printer_for(named, os::list_printer_destinations(deadline));
-    post_to_main_loop([weak, printer = std::move(printer)] {
-      auto alive = weak.lock();
-      // The web view is gone: the print went with it.
-      if (!alive || !alive->looking_up) return;
-      PendingPrint print = std::move(*alive->looking_up);
-      alive->looking_up.reset();
-      print.printer = printer;
-      run_print(alive, std::move(print));
-    });
-  });
+  asio::post(runtime::blocking_pool(),
+             [weak, deadline, named = queue->prints.looked_up()->printer] {
+               auto printer = printer_for(named, os::list_printer_destinations(deadline));
+               post_to_main_loop([weak, printer = std::move(printer)] {
+                 // The web view is gone: the print went with it.
+                 if (auto alive = weak.lock()) printer_answered(alive, printer);
+               });
+             });
 }
 
 }  // namespace
@@ -214,23 +209,18 @@ GtkPrintView::GtkPrintView(WebKitWebView* webview)
     : webview_(webview), queue_(std::make_shared<Queue>()) {
   queue_->self = queue_;
   queue_->webview = GObjectPtr<WebKitWebView>::ref(webview);
-  queue_->loading_handler =
-      g_signal_connect(webview, "notify::is-loading", G_CALLBACK(on_loading_changed), queue_.get());
+  queue_->loading_changed =
+      SignalConnection(webview, "notify::is-loading", G_CALLBACK(on_loading_changed), queue_.get());
 }
 
 GtkPrintView::~GtkPrintView() = default;
 
 void GtkPrintView::outside_print_call(std::function<void()> action) {
-  if (queue_->in_print_call) {
-    queue_->after_print_call.push_back(std::move(action));
-    return;
-  }
-  action();
+  if (queue_->prints.outside_print_call(action) == Prints::Outside::kNow) action();
 }
 
 bool GtkPrintView::idle() const {
-  return !queue_->busy && !queue_->in_print_call && queue_->waiting.empty() &&
-         queue_->printing == 0 && !loading(*queue_);
+  return queue_->prints.idle(loading(*queue_));
 }
 
 HResult GtkPrintView::need_settings() const {
@@ -294,7 +284,7 @@ HResult GtkPrintView::print(PrintCompleted completed) {
   if (auto ok = need_settings(); ok.failed()) return ok;
   // The print takes this call's settings with it: a later print's settings
   // start afresh.
-  queue_->waiting.push_back(
+  queue_->prints.add(
       PendingPrint{std::move(settings_), std::move(page_setup_), printer_, std::move(completed)});
   printer_.clear();
   // The print starts after this call has returned, its turn come.

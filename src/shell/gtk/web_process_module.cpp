@@ -10,15 +10,11 @@ namespace {
 constexpr char kModuleFolder[] = "lumivane-web-process";
 
 std::string module_folder() {
-  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+  g_autofree gchar* program = g_file_read_link("/proc/self/exe", nullptr);
   if (program == nullptr) return kModuleFolder;
-  gchar* folder = g_path_get_dirname(program);
-  gchar* path = g_build_filename(folder, kModuleFolder, nullptr);
-  std::string result(path);
-  g_free(path);
-  g_free(folder);
-  g_free(program);
-  return result;
+  g_autofree gchar* folder = g_path_get_dirname(program);
+  g_autofree gchar* path = g_build_filename(folder, kModuleFolder, nullptr);
+  return std::string(path);
 }
 
 }  // namespace
