@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shell/native_webview.hpp"
+#include "shell/print_steps.hpp"
 
 namespace lumivane::printing {
 

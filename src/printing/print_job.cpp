@@ -125,8 +125,8 @@ runtime::Task<void> run_print_job(PrintJob job) {
 
   PrintCall call{job.printer, job.sender, job.a4};
   const shell::AppHandle app(job.window.shell());
-  auto posted = app.run_on_main_with_webview(
-      job.window, [call = std::move(call)](shell::NativeWebView& webview) mutable {
+  auto posted = app.run_on_main_with_print_steps(
+      job.window, [call = std::move(call)](shell::PrintSteps& webview) mutable {
         print_on_webview(std::move(call), webview);
       });
   if (!posted) (void)job.sender.try_send(make_error("runtime error: " + posted.error().text));
@@ -141,7 +141,7 @@ Result<void> checked(const shell::HResult& status) {
   return success();
 }
 
-Result<void> configure_and_print(const PrintCall& call, shell::NativeWebView& webview) {
+Result<void> configure_and_print(const PrintCall& call, shell::PrintSteps& webview) {
   if (auto r = checked(webview.query_print_interface()); !r) return r;
   if (auto r = checked(webview.create_print_settings()); !r) return r;
   if (auto r = checked(webview.set_should_print_header_and_footer(false)); !r) return r;
@@ -160,7 +160,7 @@ Result<void> configure_and_print(const PrintCall& call, shell::NativeWebView& we
 
 }  // namespace
 
-void print_on_webview(PrintCall call, shell::NativeWebView& webview) {
+void print_on_webview(PrintCall call, shell::PrintSteps& webview) {
   auto started = configure_and_print(call, webview);
   if (!started) (void)call.sender.try_send(started.take_error());
   // `call` and its sender end here.
@@ -175,7 +175,7 @@ void on_print_completed(const PrintCompletion& completion, const shell::HResult&
   }
 }
 
-shell::NativeWebView::PrintCompleted make_print_completed_handler(PrintCompletion completion) {
+shell::PrintSteps::PrintCompleted make_print_completed_handler(PrintCompletion completion) {
   // The handler may be copied; the copies share the one completion. The
   // print service calls it on the main thread only.
   auto pending = std::make_shared<std::optional<PrintCompletion>>(std::move(completion));

@@ -31,7 +31,7 @@
 #include "runtime/channel.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/slots.hpp"
-#include "shell/native_webview.hpp"
+#include "shell/print_steps.hpp"
 #include "shell/window.hpp"
 #include "shell/window_options.hpp"
 
@@ -165,7 +165,7 @@ struct PrintCall {
 // name (only when not empty), then the print with a completion handler. A
 // failing step sends its text ("<description> (0xXXXXXXXX)") and starts no
 // print; a started print's outcome comes from its completion alone.
-void print_on_webview(PrintCall call, shell::NativeWebView& webview);
+void print_on_webview(PrintCall call, shell::PrintSteps& webview);
 
 struct PrintCompletion {
   PrintResultSender sender;
@@ -179,6 +179,6 @@ void on_print_completed(const PrintCompletion& completion, const shell::HResult&
 // The handler handed to the print service. It runs `completion` at most once:
 // its first call sends the outcome and releases the sender, later calls (of
 // it or of its copies) do nothing.
-shell::NativeWebView::PrintCompleted make_print_completed_handler(PrintCompletion completion);
+shell::PrintSteps::PrintCompleted make_print_completed_handler(PrintCompletion completion);
 
 }  // namespace lumivane::printing

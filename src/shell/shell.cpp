@@ -112,11 +112,11 @@ Result<void> Shell::run_on_main(std::function<void()> task) {
   return success();
 }
 
-Result<void> Shell::run_on_main_with_webview(std::string label,
-                                             std::function<void(NativeWebView&)> call) {
+Result<void> Shell::run_on_main_with_print_steps(std::string label,
+                                                 std::function<void(PrintSteps&)> call) {
   auto self = shared_from_this();
   return run_on_main([self, label = std::move(label), call = std::move(call)]() mutable {
-    if (auto* webview = self->native_webview_impl(label)) call(*webview);
+    if (auto* webview = self->print_steps_impl(label)) call(*webview);
     // A window gone by now: the call is dropped unrun, with what it holds.
     call = nullptr;
   });

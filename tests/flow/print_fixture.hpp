@@ -253,8 +253,8 @@ class PrintFlowTest : public ::testing::Test {
   }
 
   // Takes the pending print's completion out of the window's web view.
-  shell::NativeWebView::PrintCompleted take_completion(const std::string& label) {
-    shell::NativeWebView::PrintCompleted completed;
+  shell::PrintSteps::PrintCompleted take_completion(const std::string& label) {
+    shell::PrintSteps::PrintCompleted completed;
     shell_->on_main_and_wait([&] {
       if (auto* view = shell_->webview(label)) completed = std::move(view->completed);
     });

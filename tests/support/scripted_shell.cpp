@@ -147,7 +147,7 @@ void ScriptedShell::eval_impl(const std::string& label, const std::string& scrip
   cv_.notify_all();
 }
 
-shell::NativeWebView* ScriptedShell::native_webview_impl(const std::string& label) {
+shell::PrintSteps* ScriptedShell::print_steps_impl(const std::string& label) {
   std::lock_guard lock(mutex_);
   auto found = webviews_.find(label);
   return found == webviews_.end() ? nullptr : found->second.get();

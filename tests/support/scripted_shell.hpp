@@ -19,7 +19,7 @@
 
 namespace lumivane::testing {
 
-class FakeWebView final : public shell::NativeWebView {
+class FakeWebView final : public shell::PrintSteps {
  public:
   shell::HResult query_print_interface() override { return step("query"); }
   shell::HResult create_print_settings() override { return step("create_settings"); }
@@ -90,7 +90,7 @@ class ScriptedShell final : public shell::Shell {
   Result<void> create_window_impl(const shell::WindowOptions& options) override;
   void destroy_window_impl(const std::string& label) override;
   void eval_impl(const std::string& label, const std::string& script) override;
-  shell::NativeWebView* native_webview_impl(const std::string& label) override;
+  shell::PrintSteps* print_steps_impl(const std::string& label) override;
   bool post_to_main_impl(std::function<void()> task) override;
   [[noreturn]] void run_loop_impl() override;
   void quit_loop_impl() override { ++loop_quits_; }

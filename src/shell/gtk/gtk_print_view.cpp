@@ -24,7 +24,7 @@ struct PendingPrint {
   GObjectPtr<GtkPrintSettings> settings;
   GObjectPtr<GtkPageSetup> page_setup;
   std::string printer;
-  NativeWebView::PrintCompleted completed;
+  PrintSteps::PrintCompleted completed;
   // Tried once already and found nothing laid out to print.
   bool tried = false;
 };
@@ -87,7 +87,7 @@ void on_loading_changed(GObject*, GParamSpec*, gpointer data) {
 }
 
 // The print that has just ended is reported; the next one may start.
-void finish(const std::shared_ptr<Queue>& queue, NativeWebView::PrintCompleted completed,
+void finish(const std::shared_ptr<Queue>& queue, PrintSteps::PrintCompleted completed,
             PrintStatus status) {
   completed(HResult{kSOk, {}}, status);
   queue->busy = false;

@@ -23,11 +23,11 @@
 #include <string>
 
 #include "shell/gtk/gobject_ptr.hpp"
-#include "shell/native_webview.hpp"
+#include "shell/print_steps.hpp"
 
 namespace lumivane::shell::gtk {
 
-class GtkPrintView final : public NativeWebView {
+class GtkPrintView final : public PrintSteps {
  public:
   explicit GtkPrintView(WebKitWebView* webview);
   ~GtkPrintView() override;

@@ -279,7 +279,7 @@ class GtkShell final : public Shell {
     run_page_script(native.webview, script, module_loaded_);
   }
 
-  NativeWebView* native_webview_impl(const std::string& label) override {
+  PrintSteps* print_steps_impl(const std::string& label) override {
     auto found = natives_.find(label);
     return found == natives_.end() ? nullptr : found->second->print_view.get();
   }

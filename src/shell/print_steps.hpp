@@ -1,7 +1,7 @@
 #pragma once
-// The print service of a window's native web view, one call per step, each
-// returning a status code so that the print sequence itself is the program's
-// own code and a stand-in can fail any step.
+// The print steps of a window's web view: its print service, one call per
+// step, each returning a status code, so that the print sequence itself is
+// the program's own code and a stand-in can fail any step.
 
 #include <cstdint>
 #include <functional>
@@ -25,11 +25,11 @@ inline constexpr std::uint32_t kEFail = 0x80004005;
 
 enum class PrintStatus { kSucceeded, kPrinterUnavailable, kOtherError };
 
-class NativeWebView {
+class PrintSteps {
  public:
   using PrintCompleted = std::function<void(HResult error, PrintStatus status)>;
 
-  virtual ~NativeWebView() = default;
+  virtual ~PrintSteps() = default;
 
   // The web view's print interface.
   virtual HResult query_print_interface() = 0;
