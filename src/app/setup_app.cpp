@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/language_code.hpp"
-#include "app/navigation_filter.hpp"
+#include "app/main_navigation_filter.hpp"
 #include "runtime/runtime.hpp"
 #include "update/update_flow.hpp"
 
@@ -22,7 +22,7 @@ shell::WindowOptions main_window_options(std::string start_address, const shell:
   options.min_inner_size = MAIN_WINDOW_MIN_SIZE;
   options.centred = true;
   options.user_agent = std::string(DESKTOP_USER_AGENT);
-  options.navigation_filter = NavigationFilter(app);
+  options.navigation_filter = MainNavigationFilter(app);
   // Closing the main window ends the program.
   options.quits_on_close = true;
   return options;
