@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/hresult_text.hpp"
 #include "os/fatal_exit.hpp"
-#include "printing/hresult_text.hpp"
 #include "shell/shell.hpp"
 
 namespace lumivane::printing {
@@ -137,7 +137,8 @@ runtime::Task<void> run_print_job(PrintJob job) {
 namespace {
 
 Result<void> checked(const shell::HResult& status) {
-  if (status.failed()) return make_error(hresult_text(status));
+  if (status.failed())
+    return make_error(hresult_text(status.code, status.description.value_or("")));
   return success();
 }
 
