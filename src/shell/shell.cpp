@@ -13,6 +13,7 @@
 #include "shell/bridge_message.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/core_commands.hpp"
+#include "shell/plugin_command.hpp"
 
 namespace lumivane::shell {
 
@@ -361,12 +362,8 @@ void Shell::handle_page_message(const std::string& label, const std::string& add
 }
 
 void Shell::run_plugin_command(PageCall call) {
-  // "plugin:<group>|<name>"
-  std::string_view text = call.command;
-  text.remove_prefix(std::string_view("plugin:").size());
-  auto bar = text.find('|');
-  std::string group(text.substr(0, bar));
-  std::string name(bar == std::string_view::npos ? std::string_view() : text.substr(bar + 1));
+  // The bridge's decision sent only plugin commands here.
+  auto [group, name] = parse_plugin_command(call.command).value_or(PluginCommand{});
   if (auto* service = find_service(group)) {
     service->handle_command(name, std::move(call));
     return;
