@@ -4,6 +4,7 @@
 
 #include "app/language_code.hpp"
 #include "app/main_navigation_filter.hpp"
+#include "config/window_labels.hpp"
 #include "runtime/runtime.hpp"
 #include "update/update_flow.hpp"
 
@@ -15,7 +16,7 @@ std::string start_url(std::string_view language_code) {
 
 shell::WindowOptions main_window_options(std::string start_address, const shell::AppHandle& app) {
   shell::WindowOptions options;
-  options.label = std::string(MAIN_WINDOW_LABEL);
+  options.label = std::string(config::kMainWindowLabel);
   options.address = shell::WebviewAddress::built_in(std::move(start_address));
   options.title = "Lumivane";
   options.inner_size = MAIN_WINDOW_SIZE;
