@@ -104,8 +104,8 @@ void on_print_page_load(const PrintPageLoadHandler& handler, const shell::Window
                         const std::string& /*address*/, shell::PageLoadEvent event) {
   if (event != shell::PageLoadEvent::kFinished) return;
   PrintWatch::loaded(handler.watch);
-  runtime::spawn_detached(run_print_job(PrintJob{window, handler.printer, handler.sender,
-                                                 handler.a4, handler.watch->shared_timer()}));
+  runtime::spawn_detached(
+      run_print_job(PrintJob{window, handler.call, handler.watch->shared_timer()}));
 }
 
 void PrintPageLoadHandler::operator()(const shell::Window& window, const std::string& address,
@@ -123,13 +123,13 @@ runtime::Task<void> run_print_job(PrintJob job) {
     (void)co_await delay_receiver.receive();
   }
 
-  PrintCall call{job.printer, job.sender, job.a4};
   const shell::AppHandle app(job.window.shell());
+  auto sender = job.call.sender;
   auto posted = app.run_on_main_with_print_steps(
-      job.window, [call = std::move(call)](shell::PrintSteps& webview) mutable {
+      job.window, [call = std::move(job.call)](shell::PrintSteps& webview) mutable {
         print_on_webview(std::move(call), webview);
       });
-  if (!posted) (void)job.sender.try_send(make_error("runtime error: " + posted.error().text));
+  if (!posted) (void)sender.try_send(make_error("runtime error: " + posted.error().text));
 }
 
 // ---- The print call and its completion ----

@@ -112,14 +112,22 @@ class PrintWatch {
   std::vector<std::function<void()>> call_off_;  // one per limit started
 };
 
+// ---- What is printed, and where its outcome goes ----
+
+// One call's print, as the page asked for it: handed from the window's
+// page-load handler to each job and on to the print call on the web view.
+struct PrintCall {
+  std::string printer;  // empty: the print service's default printer
+  PrintResultSender sender;
+  bool a4 = false;  // false: all four margins 0; true: the default margins
+};
+
 // ---- The page-load handler ----
 
 // The print window's page-load handler; the window's web view owns it, so what
 // it holds lives as long as the window does.
 struct PrintPageLoadHandler {
-  std::string printer;  // empty: the print service's default printer
-  PrintResultSender sender;
-  bool a4 = false;  // false: all four margins 0; true: the default margins
+  PrintCall call;
   std::shared_ptr<PrintWatch> watch;
   // The window's place among the print windows alive at once, given back
   // when the window is gone.
@@ -138,9 +146,7 @@ void on_print_page_load(const PrintPageLoadHandler& handler, const shell::Window
 
 struct PrintJob {
   shell::Window window;
-  std::string printer;
-  PrintResultSender sender;
-  bool a4 = false;
+  PrintCall call;
   std::shared_ptr<PrintTimer> timer;
 };
 
@@ -152,12 +158,6 @@ struct PrintJob {
 runtime::Task<void> run_print_job(PrintJob job);
 
 // ---- The print call and its completion ----
-
-struct PrintCall {
-  std::string printer;
-  PrintResultSender sender;
-  bool a4 = false;
-};
 
 // In this order, stopping at the first step that fails: the print interface,
 // fresh settings, no header and footer, backgrounds on, the four margins 0 in
