@@ -51,7 +51,7 @@ class InstantPrintView final : public shell::PrintSteps {
   shell::HResult set_margin_left(double) override { return {}; }
   shell::HResult set_margin_right(double) override { return {}; }
   shell::HResult set_printer_name(const std::string&) override { return {}; }
-  shell::HResult print(PrintCompleted completed) override {
+  shell::HResult print(std::chrono::milliseconds, PrintCompleted completed) override {
     submitted_(Clock::now(), std::move(completed));
     return {};
   }

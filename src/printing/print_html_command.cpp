@@ -84,7 +84,8 @@ runtime::Task<PrintResult> print_document(const shell::PageCall& call, const Pri
     {
       // The channel's counted senders live with the window only: once the
       // window, its jobs and their calls are all gone, the receive below ends.
-      PrintPageLoadHandler handler{PrintCall{std::move(args->printer), std::move(sender), args->a4},
+      PrintPageLoadHandler handler{PrintCall{std::move(args->printer), std::move(sender), args->a4,
+                                             setup.limits.printer_request},
                                    watch, std::move(slot)};
       PrintWatch::watch_load(watch);
       auto built = build_print_window(app, setup, *url, std::move(handler));

@@ -156,7 +156,8 @@ Result<void> configure_and_print(const PrintCall& call, shell::PrintSteps& webvi
   if (!call.printer.empty()) {
     if (auto r = checked(webview.set_printer_name(call.printer)); !r) return r;
   }
-  return checked(webview.print(make_print_completed_handler(PrintCompletion{call.sender})));
+  return checked(webview.print(call.request_limit,
+                               make_print_completed_handler(PrintCompletion{call.sender})));
 }
 
 }  // namespace

@@ -120,6 +120,8 @@ struct PrintCall {
   std::string printer;  // empty: the print service's default printer
   PrintResultSender sender;
   bool a4 = false;  // false: all four margins 0; true: the default margins
+  // The print setup's limit for a question to the print service.
+  std::chrono::milliseconds request_limit = os::PrintLimits{}.printer_request;
 };
 
 // ---- The page-load handler ----
@@ -162,9 +164,10 @@ runtime::Task<void> run_print_job(PrintJob job);
 // In this order, stopping at the first step that fails: the print interface,
 // fresh settings, no header and footer, backgrounds on, the four margins 0 in
 // the order top, bottom, left, right (only when `a4` is false), the printer
-// name (only when not empty), then the print with a completion handler. A
-// failing step sends its text ("<description> (0xXXXXXXXX)") and starts no
-// print; a started print's outcome comes from its completion alone.
+// name (only when not empty), then the print with a completion handler and
+// the call's request limit. A failing step sends its text ("<description>
+// (0xXXXXXXXX)") and starts no print; a started print's outcome comes from its
+// completion alone.
 void print_on_webview(PrintCall call, shell::PrintSteps& webview);
 
 struct PrintCompletion {

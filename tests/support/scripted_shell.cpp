@@ -14,9 +14,11 @@ shell::HResult FakeWebView::step(const std::string& name, std::string key) {
   return shell::HResult{shell::kSOk, {}};
 }
 
-shell::HResult FakeWebView::print(PrintCompleted done) {
+shell::HResult FakeWebView::print(std::chrono::milliseconds limit, PrintCompleted done) {
   auto status = step("print");
-  if (!status.failed()) completed = std::move(done);
+  if (status.failed()) return status;
+  completed = std::move(done);
+  request_limit = limit;
   return status;
 }
 

@@ -34,13 +34,14 @@ class FakeWebView final : public shell::PrintSteps {
   shell::HResult set_printer_name(const std::string& name) override {
     return step("printer=" + name, std::string("printer"));
   }
-  shell::HResult print(PrintCompleted completed) override;
+  shell::HResult print(std::chrono::milliseconds request_limit, PrintCompleted completed) override;
 
   // Steps as "name" or "name=value"; which step fails with which status.
   std::vector<std::string> calls;
   std::map<std::string, shell::HResult> failures;
-  // The pending print's completion, if a print was started.
+  // The pending print's completion and request limit, if a print was started.
   PrintCompleted completed;
+  std::chrono::milliseconds request_limit{0};
 
  private:
   shell::HResult step(const std::string& name, std::string key = {});

@@ -24,6 +24,7 @@ struct PendingPrint {
   GObjectPtr<GtkPrintSettings> settings;
   GObjectPtr<GtkPageSetup> page_setup;
   std::string printer;
+  std::chrono::milliseconds request_limit;
   PrintSteps::PrintCompleted completed;
   // Tried once already and found nothing laid out to print.
   bool tried = false;
@@ -193,7 +194,7 @@ void start_next(const std::shared_ptr<Queue>& queue) {
   queue->looking_up = std::move(queue->waiting.front());
   queue->waiting.pop_front();
   const std::weak_ptr<Queue> weak = queue;
-  const auto deadline = os::RequestDeadline::from_now(os::print_limits().printer_request);
+  const auto deadline = os::RequestDeadline::from_now(queue->looking_up->request_limit);
   asio::post(runtime::blocking_pool(), [weak, deadline, named = queue->looking_up->printer] {
     auto printer = printer_for(named, os::list_printer_destinations(deadline));
     post_to_main_loop([weak, printer = std::move(printer)] {
@@ -290,12 +291,12 @@ HResult GtkPrintView::set_printer_name(const std::string& name) {
   return HResult{kSOk, {}};
 }
 
-HResult GtkPrintView::print(PrintCompleted completed) {
+HResult GtkPrintView::print(std::chrono::milliseconds request_limit, PrintCompleted completed) {
   if (auto ok = need_settings(); ok.failed()) return ok;
   // The print takes this call's settings with it: a later print's settings
   // start afresh.
-  queue_->waiting.push_back(
-      PendingPrint{std::move(settings_), std::move(page_setup_), printer_, std::move(completed)});
+  queue_->waiting.push_back(PendingPrint{std::move(settings_), std::move(page_setup_), printer_,
+                                         request_limit, std::move(completed)});
   printer_.clear();
   // The print starts after this call has returned, its turn come.
   start_next_later(queue_);
