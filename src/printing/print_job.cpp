@@ -143,19 +143,17 @@ Result<void> checked(const shell::HResult& status) {
 }
 
 Result<void> configure_and_print(const PrintCall& call, shell::PrintSteps& webview) {
-  if (auto r = checked(webview.query_print_interface()); !r) return r;
-  if (auto r = checked(webview.create_print_settings()); !r) return r;
-  if (auto r = checked(webview.set_should_print_header_and_footer(false)); !r) return r;
-  if (auto r = checked(webview.set_should_print_backgrounds(true)); !r) return r;
+  LUMIVANE_TRY_VOID(checked(webview.query_print_interface()));
+  LUMIVANE_TRY_VOID(checked(webview.create_print_settings()));
+  LUMIVANE_TRY_VOID(checked(webview.set_should_print_header_and_footer(false)));
+  LUMIVANE_TRY_VOID(checked(webview.set_should_print_backgrounds(true)));
   if (!call.a4) {
-    if (auto r = checked(webview.set_margin_top(0.0)); !r) return r;
-    if (auto r = checked(webview.set_margin_bottom(0.0)); !r) return r;
-    if (auto r = checked(webview.set_margin_left(0.0)); !r) return r;
-    if (auto r = checked(webview.set_margin_right(0.0)); !r) return r;
+    LUMIVANE_TRY_VOID(checked(webview.set_margin_top(0.0)));
+    LUMIVANE_TRY_VOID(checked(webview.set_margin_bottom(0.0)));
+    LUMIVANE_TRY_VOID(checked(webview.set_margin_left(0.0)));
+    LUMIVANE_TRY_VOID(checked(webview.set_margin_right(0.0)));
   }
-  if (!call.printer.empty()) {
-    if (auto r = checked(webview.set_printer_name(call.printer)); !r) return r;
-  }
+  if (!call.printer.empty()) LUMIVANE_TRY_VOID(checked(webview.set_printer_name(call.printer)));
   return checked(webview.print(call.request_limit,
                                make_print_completed_handler(PrintCompletion{call.sender})));
 }
