@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "os/end_process.hpp"
 #include "os/fatal_exit.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/bridge_decision.hpp"
@@ -192,10 +193,7 @@ void Shell::cleanup_before_exit() {
 
 void Shell::exit(int code) {
   stop_accepting_work();
-  // Tasks may still run on the runtime's workers: end without running static
-  // destructors under them.
-  std::fflush(nullptr);
-  std::_Exit(code);
+  os::end_process(code);
 }
 
 void Shell::restart() {

@@ -291,9 +291,7 @@ class GtkShell final : public Shell {
 
   [[noreturn]] void run_loop_impl() override {
     gtk_main();
-    stop_accepting_work();
-    std::fflush(nullptr);
-    _exit(0);
+    exit(0);
   }
 
   void quit_loop_impl() override { gtk_main_quit(); }
