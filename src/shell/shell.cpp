@@ -50,25 +50,14 @@ Result<Window> Shell::build_window(WindowOptions options) {
     windows_.emplace(label, WindowRecord{});
   }
   if (is_main_thread()) {
-    {
-      std::lock_guard lock(mutex_);
-      auto& record = windows_.at(label);
-      record.navigation_filter = options.navigation_filter;
-      record.page_load_handler = options.page_load_handler;
-      record.quits_on_close = options.quits_on_close;
-    }
-    auto created = create_window_impl(options);
-    if (!created) {
-      std::lock_guard lock(mutex_);
-      windows_.erase(label);
-      return created.take_error();
-    }
-    std::lock_guard lock(mutex_);
-    windows_.at(label).created = true;
+    auto created = create_on_main(options);
+    if (!created) return created.take_error();
   } else {
     auto self = shared_from_this();
-    auto posted = run_on_main([self, options = std::move(options)]() mutable {
-      self->create_on_main(std::move(options));
+    auto posted = run_on_main([self, options = std::move(options)] {
+      // A failure here drops the window's record, handlers included; there is
+      // no one left to tell.
+      (void)self->create_on_main(options);
     });
     if (!posted) {
       std::lock_guard lock(mutex_);
@@ -79,24 +68,27 @@ Result<Window> Shell::build_window(WindowOptions options) {
   return Window(shared_from_this(), std::move(label));
 }
 
-void Shell::create_on_main(WindowOptions options) {
+Result<void> Shell::create_on_main(const WindowOptions& options) {
   {
     std::lock_guard lock(mutex_);
     auto found = windows_.find(options.label);
     // Destroyed before it came into being.
-    if (found == windows_.end()) return;
+    if (found == windows_.end()) return success();
     found->second.navigation_filter = options.navigation_filter;
     found->second.page_load_handler = options.page_load_handler;
     found->second.quits_on_close = options.quits_on_close;
   }
   auto created = create_window_impl(options);
   std::lock_guard lock(mutex_);
+  auto found = windows_.find(options.label);
+  if (found == windows_.end()) return created;
   if (created) {
-    windows_.at(options.label).created = true;
+    found->second.created = true;
   } else {
     // The handlers, and what they hold, go with the unfinished window.
-    windows_.erase(options.label);
+    windows_.erase(found);
   }
+  return created;
 }
 
 std::optional<Window> Shell::get_window(std::string_view label) {

@@ -138,7 +138,9 @@ class Shell : public std::enable_shared_from_this<Shell> {
     bool quits_on_close = false;
   };
 
-  void create_on_main(WindowOptions options);
+  // Fills in the window's record from `options` and creates the window (main
+  // thread); a window that fails to come into being takes its record along.
+  Result<void> create_on_main(const WindowOptions& options);
   // The address the calling window's page committed to; when the window is
   // gone the call is rejected and there is none.
   std::optional<std::string> caller_address(const std::string& label, const Reply& reply);
