@@ -41,9 +41,9 @@ BridgeDecision decide_bridge_call(const config::AccessRules& rules, bool app_man
 
 BridgeDecision decide_page_call(const config::AccessRules& rules, bool app_manifest_present,
                                 std::string_view command, std::string_view page_address,
-                                std::string_view window_label, std::string_view webview_label) {
+                                std::string_view label) {
   return decide_bridge_call(rules, app_manifest_present, command, classify_page(page_address),
-                            window_label, webview_label);
+                            label, label);
 }
 
 std::string command_not_allowed_text(std::string_view command) {

@@ -330,7 +330,7 @@ void Shell::handle_page_message(const std::string& label, const std::string& add
   }
   const auto& rules = context_.access;
   auto decision =
-      decide_page_call(rules.rules, rules.app_manifest_present, command, address, label, label);
+      decide_page_call(rules.rules, rules.app_manifest_present, command, address, label);
   PageCall call{std::move(command), std::move(args), Window(shared_from_this(), label),
                 std::move(reply), std::move(decision.contexts)};
   switch (decision.kind) {
