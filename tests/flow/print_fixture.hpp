@@ -26,31 +26,16 @@
 #include "printing/print_job.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/slots.hpp"
+#include "support/answer.hpp"
 #include "support/scripted_shell.hpp"
 
 namespace lumivane::print_testing {
 
 namespace fs = std::filesystem;
 
-// The answer a page would receive: resolved (true) with a JSON text, or
-// rejected (false) with a text.
-struct Answer {
-  bool ok = false;
-  std::string body;
-
-  bool operator==(const Answer&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Answer& answer) {
-  return out << (answer.ok ? "resolved " : "rejected ") << answer.body;
-}
-
-inline Answer resolved(std::string body) {
-  return {true, std::move(body)};
-}
-inline Answer rejected(std::string body) {
-  return {false, std::move(body)};
-}
+using testing::Answer;
+using testing::rejected;
+using testing::resolved;
 
 class RecordedAnswer {
  public:

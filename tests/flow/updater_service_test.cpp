@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "flow/updater_service_fixture.hpp"
 #include "services/updater_service.hpp"
+#include "support/answer.hpp"
 
 namespace lumivane::services {
 namespace {
@@ -21,24 +23,9 @@ using nlohmann::json;
 using testing::ScriptedShell;
 using updater_testing::UpdateFeed;
 
-struct Answer {
-  bool ok = false;
-  std::string body;
-  bool on_main_thread = false;
-
-  bool operator==(const Answer& other) const { return ok == other.ok && body == other.body; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Answer& answer) {
-  return out << (answer.ok ? "resolved " : "rejected ") << answer.body;
-}
-
-Answer resolved(std::string body) {
-  return {true, std::move(body)};
-}
-Answer rejected(std::string body) {
-  return {false, std::move(body)};
-}
+using testing::Answer;
+using testing::rejected;
+using testing::resolved;
 
 class UpdaterServiceTest : public ::testing::Test {
  protected:
@@ -62,8 +49,10 @@ class UpdaterServiceTest : public ::testing::Test {
   Answer call(const std::string& command, bool known = true) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answered = promise->get_future();
-    shell::Reply reply([promise, shell = shell_.get()](bool ok, std::string body) {
-      promise->set_value(Answer{ok, std::move(body), shell->is_main_thread()});
+    auto on_main_thread = std::make_shared<std::atomic<bool>>(false);
+    shell::Reply reply([promise, on_main_thread, shell = shell_.get()](bool ok, std::string body) {
+      *on_main_thread = shell->is_main_thread();
+      promise->set_value(Answer{ok, std::move(body)});
     });
     shell_->on_main_and_wait([&] {
       service().handle_command(command,
@@ -76,7 +65,7 @@ class UpdaterServiceTest : public ::testing::Test {
     }
     Answer answer = answered.get();
     if (known) {
-      EXPECT_FALSE(answer.on_main_thread) << command << " was answered on the main thread";
+      EXPECT_FALSE(*on_main_thread) << command << " was answered on the main thread";
     }
     return answer;
   }
