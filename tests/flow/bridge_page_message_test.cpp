@@ -18,6 +18,7 @@
 #include "shell/core_commands.hpp"
 #include "support/answer.hpp"
 #include "support/scripted_shell.hpp"
+#include "version.hpp"
 
 namespace lumivane {
 namespace {
@@ -313,7 +314,7 @@ TEST_F(BridgePageMessage, TheShellAnswersItsCoreAppCommands) {
   };
   const std::vector<Case> cases = {
       {"plugin:app|name", resolved_with("Lumivane")},
-      {"plugin:app|version", resolved_with("5.3.7")},
+      {"plugin:app|version", resolved_with(LUMIVANE_VERSION_LITERAL)},
       {"plugin:app|identifier", resolved_with("com.lumivane.desktop")},
       {"plugin:app|" + std::string(config::kShellVersionCommand),
        resolved_with(std::string(shell::kShellVersion))},

@@ -14,6 +14,7 @@
 #include "flow/updater_service_fixture.hpp"
 #include "services/updater_service.hpp"
 #include "support/answer.hpp"
+#include "version.hpp"
 
 namespace lumivane::services {
 namespace {
@@ -142,11 +143,11 @@ TEST_F(UpdaterServiceTest, CheckAnswersTheOfferedReleaseOrNull) {
   const Answer offered = call("check");
   ASSERT_TRUE(offered.ok) << offered.body;
   EXPECT_EQ(json::parse(offered.body), (json{{"version", "5.4.0"},
-                                             {"currentVersion", "5.3.7"},
+                                             {"currentVersion", LUMIVANE_VERSION_LITERAL},
                                              {"date", "2025-01-31T12:00:00Z"},
                                              {"body", "Release notes"}}));
 
-  serve("5.3.7", "bytes");
+  serve(LUMIVANE_VERSION_LITERAL, "bytes");
   EXPECT_EQ(call("check"), resolved("null"));
   // The last check offered nothing: there is nothing to download.
   EXPECT_EQ(call("download"), rejected("No update has been offered: check for one first"));
@@ -217,7 +218,7 @@ TEST_F(UpdaterServiceTest, TheMainThreadHandsTheCommandOnWithoutWaiting) {
   // A feed that answers slowly: a command that ran on the main thread could
   // not have been answered before handle_command returned.
   feed_->server().set_routes({{"/latest.json",
-                               {{"body", feed_->manifest("5.3.7", "c2ln").dump()},
+                               {{"body", feed_->manifest(LUMIVANE_VERSION_LITERAL, "c2ln").dump()},
                                 {"piece_bytes", 16},
                                 {"piece_delay", 0.05}}}});
   auto promise = std::make_shared<std::promise<Answer>>();
@@ -238,7 +239,7 @@ TEST_F(UpdaterServiceTest, TheMainThreadHandsTheCommandOnWithoutWaiting) {
 }
 
 TEST_F(UpdaterServiceTest, OnlyAdmittedPagesReachTheCommands) {
-  serve("5.3.7", "bytes");
+  serve(LUMIVANE_VERSION_LITERAL, "bytes");
   auto from = [&](const std::string& address) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answered = promise->get_future();
