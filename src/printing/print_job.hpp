@@ -1,17 +1,13 @@
 #pragma once
 // One print, from the hidden print window's finished page load to its outcome.
-//
-//   on_print_page_load   (main thread) every finished load of the print window
-//                        starts one more print job; a started load does nothing
-//   run_print_job        (runtime task) lets the page settle for PRINT_DELAY_MS,
-//                        then hands the print call to the main thread
-//   print_on_webview     (main thread) sets the print up step by step and
-//                        starts it; a failing step is the outcome
-//   on_print_completed   (main thread) the print service's report of the end
-//                        of the print is the outcome
+// Every finished load of the print window starts one more print job (a started
+// load does nothing); the job, a runtime task, lets the page settle for
+// PRINT_DELAY_MS and then hands the print call to the main thread, which sets
+// the print up step by step and starts it. A failing step is the outcome;
+// otherwise the print service's report of the end of the print is.
 //
 // Every outcome, success or an error text, goes to the call's
-// PrintResultChannel without waiting; the print command (print_html.hpp)
+// PrintResultChannel without waiting; the print command (print_html_command.hpp)
 // takes the first and drops the rest. The PrintWatch of the call's window ends
 // it with a timeout text when the document does not finish loading, or the
 // print does not end, within the print limits.
