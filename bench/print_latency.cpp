@@ -37,7 +37,7 @@ using namespace lumivane;
 using Clock = std::chrono::steady_clock;
 
 // Submits every print at once and reports success on the main thread.
-class InstantPrintView final : public shell::NativeWebView {
+class InstantPrintView final : public shell::PrintSteps {
  public:
   using Submitted = std::function<void(Clock::time_point, PrintCompleted)>;
   explicit InstantPrintView(Submitted submitted) : submitted_(std::move(submitted)) {}
@@ -51,7 +51,7 @@ class InstantPrintView final : public shell::NativeWebView {
   shell::HResult set_margin_left(double) override { return {}; }
   shell::HResult set_margin_right(double) override { return {}; }
   shell::HResult set_printer_name(const std::string&) override { return {}; }
-  shell::HResult print(PrintCompleted completed) override {
+  shell::HResult print(std::chrono::milliseconds, PrintCompleted completed) override {
     submitted_(Clock::now(), std::move(completed));
     return {};
   }
@@ -106,7 +106,7 @@ class BenchShell final : public shell::Shell {
     on_window_gone(label);
   }
   void eval_impl(const std::string&, const std::string&) override {}
-  shell::NativeWebView* native_webview_impl(const std::string& label) override {
+  shell::PrintSteps* print_steps_impl(const std::string& label) override {
     auto found = views_.find(label);
     return found == views_.end() ? nullptr : found->second.get();
   }

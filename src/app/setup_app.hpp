@@ -6,7 +6,6 @@
 
 namespace lumivane::app {
 
-inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 inline constexpr std::string_view kStartUrlPrefix = "index.html?lang=";
 inline constexpr std::string_view DESKTOP_USER_AGENT =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "

@@ -61,3 +61,24 @@ inline Result<void> success() {
 }
 
 }  // namespace lumivane
+
+// Early return on failure, for a function that itself returns a Result (not a
+// coroutine: it returns, never co_returns).
+//
+// LUMIVANE_TRY(var, expr) evaluates `expr` (a Result<T>, T not void) and
+// returns its error when it failed; otherwise `var` names its value (a
+// reference into a result that lives to the end of the enclosing block).
+// LUMIVANE_TRY_VOID(expr) does the same for a Result<void>.
+#define LUMIVANE_TRY(var, expr)                                    \
+  auto lumivane_try_##var = (expr);                                \
+  if (!lumivane_try_##var) return lumivane_try_##var.take_error(); \
+  auto& var = *lumivane_try_##var
+
+#define LUMIVANE_TRY_VOID(expr)                                    \
+  do {                                                             \
+    if (auto lumivane_try_result = (expr); !lumivane_try_result) { \
+      return lumivane_try_result.take_error();                     \
+    }                                                              \
+  } while (false)
+
+namespace lumivane {}  // namespace lumivane

@@ -108,15 +108,12 @@ Result<Semver> parse_semver(std::string_view text) {
   if (dot2 == std::string_view::npos || rest.find('.', dot2 + 1) != std::string_view::npos) {
     return invalid(text, "expected MAJOR.MINOR.PATCH");
   }
-  auto major = parse_number(text, rest.substr(0, dot1), "major version");
-  if (!major) return major.take_error();
-  auto minor = parse_number(text, rest.substr(dot1 + 1, dot2 - dot1 - 1), "minor version");
-  if (!minor) return minor.take_error();
-  auto patch = parse_number(text, rest.substr(dot2 + 1), "patch version");
-  if (!patch) return patch.take_error();
-  version.major = *major;
-  version.minor = *minor;
-  version.patch = *patch;
+  LUMIVANE_TRY(major, parse_number(text, rest.substr(0, dot1), "major version"));
+  LUMIVANE_TRY(minor, parse_number(text, rest.substr(dot1 + 1, dot2 - dot1 - 1), "minor version"));
+  LUMIVANE_TRY(patch, parse_number(text, rest.substr(dot2 + 1), "patch version"));
+  version.major = major;
+  version.minor = minor;
+  version.patch = patch;
   return version;
 }
 

@@ -132,9 +132,9 @@ RemotePattern compile_or_die(const std::string& text) {
 
 std::vector<LabelPattern> window_patterns() {
   std::vector<LabelPattern> patterns;
-  for (std::string_view text : ACCESS_WINDOW_PATTERNS) {
-    patterns.push_back(LabelPattern::compile(std::string(text)));
-  }
+  // The main window and every print window, in this order.
+  patterns.push_back(LabelPattern::compile(std::string(kMainWindowLabel)));
+  patterns.push_back(LabelPattern::compile(std::string(kPrintWindowLabelPrefix) + "*"));
   return patterns;
 }
 

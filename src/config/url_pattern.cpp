@@ -166,15 +166,12 @@ Result<UrlPattern> UrlPattern::compile(std::string_view text) {
   if (pathname.empty() || pathname == "/") pathname = "*";
   if (search.empty()) search = "*";
   if (hash.empty()) hash = "*";
-  auto path_pattern = trailing_wildcard(text, pathname, "pathname");
-  if (!path_pattern) return path_pattern.take_error();
-  auto search_pattern = trailing_wildcard(text, search, "search");
-  if (!search_pattern) return search_pattern.take_error();
-  auto hash_pattern = trailing_wildcard(text, hash, "hash");
-  if (!hash_pattern) return hash_pattern.take_error();
-  pattern.pathname_ = std::move(*path_pattern);
-  pattern.search_ = std::move(*search_pattern);
-  pattern.hash_ = std::move(*hash_pattern);
+  LUMIVANE_TRY(path_pattern, trailing_wildcard(text, pathname, "pathname"));
+  LUMIVANE_TRY(search_pattern, trailing_wildcard(text, search, "search"));
+  LUMIVANE_TRY(hash_pattern, trailing_wildcard(text, hash, "hash"));
+  pattern.pathname_ = std::move(path_pattern);
+  pattern.search_ = std::move(search_pattern);
+  pattern.hash_ = std::move(hash_pattern);
   return pattern;
 }
 

@@ -84,8 +84,9 @@ runtime::Task<PrintResult> print_document(const shell::PageCall& call, const Pri
     {
       // The channel's counted senders live with the window only: once the
       // window, its jobs and their calls are all gone, the receive below ends.
-      PrintPageLoadHandler handler{std::move(args->printer), std::move(sender), args->a4, watch,
-                                   std::move(slot)};
+      PrintPageLoadHandler handler{PrintCall{std::move(args->printer), std::move(sender), args->a4,
+                                             setup.limits.printer_request},
+                                   watch, std::move(slot)};
       PrintWatch::watch_load(watch);
       auto built = build_print_window(app, setup, *url, std::move(handler));
       if (!built) co_return built.take_error();
@@ -110,13 +111,10 @@ PrintSetup system_print_setup() {
 }
 
 Result<PrintHtmlArgs> read_print_html_args(const shell::PageCall& call) {
-  auto html = shell::read_string_arg(call, "html");
-  if (!html) return html.take_error();
-  auto printer = shell::read_string_arg(call, "printer");
-  if (!printer) return printer.take_error();
-  auto a4 = shell::read_bool_arg(call, "a4");
-  if (!a4) return a4.take_error();
-  return PrintHtmlArgs{std::move(*html), std::move(*printer), *a4};
+  LUMIVANE_TRY(html, shell::read_string_arg(call, "html"));
+  LUMIVANE_TRY(printer, shell::read_string_arg(call, "printer"));
+  LUMIVANE_TRY(a4, shell::read_bool_arg(call, "a4"));
+  return PrintHtmlArgs{std::move(html), std::move(printer), a4};
 }
 
 runtime::Task<void> print_html(shell::PageCall call, PrintSetup setup) {

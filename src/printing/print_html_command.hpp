@@ -47,12 +47,12 @@ inline constexpr std::size_t kMaxPrintWindows = 4;
 struct PrintSetup {
   PrintClock clock;                         // the print window label's time
   std::shared_ptr<PrintTimer> timer;        // the settling delay and the limits
-  os::PrintLimits limits;                   // see os/print_limits.hpp
+  os::PrintLimits limits;                   // every wait of the print, see os/print_limits.hpp
   std::shared_ptr<runtime::Slots> windows;  // the print windows alive at once
 };
 
-// The program's own: the system clock, the system timer, the limits in force
-// and the process's kMaxPrintWindows window slots.
+// The program's own: the system clock, the system timer, the program's print
+// limits (os::print_limits) and the process's kMaxPrintWindows window slots.
 PrintSetup system_print_setup();
 
 struct PrintHtmlArgs {

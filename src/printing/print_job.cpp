@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/hresult_text.hpp"
 #include "os/fatal_exit.hpp"
-#include "printing/hresult_text.hpp"
 #include "shell/shell.hpp"
 
 namespace lumivane::printing {
@@ -104,8 +104,8 @@ void on_print_page_load(const PrintPageLoadHandler& handler, const shell::Window
                         const std::string& /*address*/, shell::PageLoadEvent event) {
   if (event != shell::PageLoadEvent::kFinished) return;
   PrintWatch::loaded(handler.watch);
-  runtime::spawn_detached(run_print_job(PrintJob{window, handler.printer, handler.sender,
-                                                 handler.a4, handler.watch->shared_timer()}));
+  runtime::spawn_detached(
+      run_print_job(PrintJob{window, handler.call, handler.watch->shared_timer()}));
 }
 
 void PrintPageLoadHandler::operator()(const shell::Window& window, const std::string& address,
@@ -123,13 +123,13 @@ runtime::Task<void> run_print_job(PrintJob job) {
     (void)co_await delay_receiver.receive();
   }
 
-  PrintCall call{job.printer, job.sender, job.a4};
   const shell::AppHandle app(job.window.shell());
-  auto posted = app.run_on_main_with_webview(
-      job.window, [call = std::move(call)](shell::NativeWebView& webview) mutable {
+  auto sender = job.call.sender;
+  auto posted = app.run_on_main_with_print_steps(
+      job.window, [call = std::move(job.call)](shell::PrintSteps& webview) mutable {
         print_on_webview(std::move(call), webview);
       });
-  if (!posted) (void)job.sender.try_send(make_error("runtime error: " + posted.error().text));
+  if (!posted) (void)sender.try_send(make_error("runtime error: " + posted.error().text));
 }
 
 // ---- The print call and its completion ----
@@ -137,30 +137,30 @@ runtime::Task<void> run_print_job(PrintJob job) {
 namespace {
 
 Result<void> checked(const shell::HResult& status) {
-  if (status.failed()) return make_error(hresult_text(status));
+  if (status.failed())
+    return make_error(hresult_text(status.code, status.description.value_or("")));
   return success();
 }
 
-Result<void> configure_and_print(const PrintCall& call, shell::NativeWebView& webview) {
-  if (auto r = checked(webview.query_print_interface()); !r) return r;
-  if (auto r = checked(webview.create_print_settings()); !r) return r;
-  if (auto r = checked(webview.set_should_print_header_and_footer(false)); !r) return r;
-  if (auto r = checked(webview.set_should_print_backgrounds(true)); !r) return r;
+Result<void> configure_and_print(const PrintCall& call, shell::PrintSteps& webview) {
+  LUMIVANE_TRY_VOID(checked(webview.query_print_interface()));
+  LUMIVANE_TRY_VOID(checked(webview.create_print_settings()));
+  LUMIVANE_TRY_VOID(checked(webview.set_should_print_header_and_footer(false)));
+  LUMIVANE_TRY_VOID(checked(webview.set_should_print_backgrounds(true)));
   if (!call.a4) {
-    if (auto r = checked(webview.set_margin_top(0.0)); !r) return r;
-    if (auto r = checked(webview.set_margin_bottom(0.0)); !r) return r;
-    if (auto r = checked(webview.set_margin_left(0.0)); !r) return r;
-    if (auto r = checked(webview.set_margin_right(0.0)); !r) return r;
+    LUMIVANE_TRY_VOID(checked(webview.set_margin_top(0.0)));
+    LUMIVANE_TRY_VOID(checked(webview.set_margin_bottom(0.0)));
+    LUMIVANE_TRY_VOID(checked(webview.set_margin_left(0.0)));
+    LUMIVANE_TRY_VOID(checked(webview.set_margin_right(0.0)));
   }
-  if (!call.printer.empty()) {
-    if (auto r = checked(webview.set_printer_name(call.printer)); !r) return r;
-  }
-  return checked(webview.print(make_print_completed_handler(PrintCompletion{call.sender})));
+  if (!call.printer.empty()) LUMIVANE_TRY_VOID(checked(webview.set_printer_name(call.printer)));
+  return checked(webview.print(call.request_limit,
+                               make_print_completed_handler(PrintCompletion{call.sender})));
 }
 
 }  // namespace
 
-void print_on_webview(PrintCall call, shell::NativeWebView& webview) {
+void print_on_webview(PrintCall call, shell::PrintSteps& webview) {
   auto started = configure_and_print(call, webview);
   if (!started) (void)call.sender.try_send(started.take_error());
   // `call` and its sender end here.
@@ -175,7 +175,7 @@ void on_print_completed(const PrintCompletion& completion, const shell::HResult&
   }
 }
 
-shell::NativeWebView::PrintCompleted make_print_completed_handler(PrintCompletion completion) {
+shell::PrintSteps::PrintCompleted make_print_completed_handler(PrintCompletion completion) {
   // The handler may be copied; the copies share the one completion. The
   // print service calls it on the main thread only.
   auto pending = std::make_shared<std::optional<PrintCompletion>>(std::move(completion));

@@ -1,17 +1,13 @@
 #pragma once
 // One print, from the hidden print window's finished page load to its outcome.
-//
-//   on_print_page_load   (main thread) every finished load of the print window
-//                        starts one more print job; a started load does nothing
-//   run_print_job        (runtime task) lets the page settle for PRINT_DELAY_MS,
-//                        then hands the print call to the main thread
-//   print_on_webview     (main thread) sets the print up step by step and
-//                        starts it; a failing step is the outcome
-//   on_print_completed   (main thread) the print service's report of the end
-//                        of the print is the outcome
+// Every finished load of the print window starts one more print job (a started
+// load does nothing); the job, a runtime task, lets the page settle for
+// PRINT_DELAY_MS and then hands the print call to the main thread, which sets
+// the print up step by step and starts it. A failing step is the outcome;
+// otherwise the print service's report of the end of the print is.
 //
 // Every outcome, success or an error text, goes to the call's
-// PrintResultChannel without waiting; the print command (print_html.hpp)
+// PrintResultChannel without waiting; the print command (print_html_command.hpp)
 // takes the first and drops the rest. The PrintWatch of the call's window ends
 // it with a timeout text when the document does not finish loading, or the
 // print does not end, within the print limits.
@@ -31,7 +27,7 @@
 #include "runtime/channel.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/slots.hpp"
-#include "shell/native_webview.hpp"
+#include "shell/print_steps.hpp"
 #include "shell/window.hpp"
 #include "shell/window_options.hpp"
 
@@ -112,14 +108,24 @@ class PrintWatch {
   std::vector<std::function<void()>> call_off_;  // one per limit started
 };
 
+// ---- What is printed, and where its outcome goes ----
+
+// One call's print, as the page asked for it: handed from the window's
+// page-load handler to each job and on to the print call on the web view.
+struct PrintCall {
+  std::string printer;  // empty: the print service's default printer
+  PrintResultSender sender;
+  bool a4 = false;  // false: all four margins 0; true: the default margins
+  // The print setup's limit for a question to the print service.
+  std::chrono::milliseconds request_limit = os::PrintLimits{}.printer_request;
+};
+
 // ---- The page-load handler ----
 
 // The print window's page-load handler; the window's web view owns it, so what
 // it holds lives as long as the window does.
 struct PrintPageLoadHandler {
-  std::string printer;  // empty: the print service's default printer
-  PrintResultSender sender;
-  bool a4 = false;  // false: all four margins 0; true: the default margins
+  PrintCall call;
   std::shared_ptr<PrintWatch> watch;
   // The window's place among the print windows alive at once, given back
   // when the window is gone.
@@ -138,9 +144,7 @@ void on_print_page_load(const PrintPageLoadHandler& handler, const shell::Window
 
 struct PrintJob {
   shell::Window window;
-  std::string printer;
-  PrintResultSender sender;
-  bool a4 = false;
+  PrintCall call;
   std::shared_ptr<PrintTimer> timer;
 };
 
@@ -153,19 +157,14 @@ runtime::Task<void> run_print_job(PrintJob job);
 
 // ---- The print call and its completion ----
 
-struct PrintCall {
-  std::string printer;
-  PrintResultSender sender;
-  bool a4 = false;
-};
-
 // In this order, stopping at the first step that fails: the print interface,
 // fresh settings, no header and footer, backgrounds on, the four margins 0 in
 // the order top, bottom, left, right (only when `a4` is false), the printer
-// name (only when not empty), then the print with a completion handler. A
-// failing step sends its text ("<description> (0xXXXXXXXX)") and starts no
-// print; a started print's outcome comes from its completion alone.
-void print_on_webview(PrintCall call, shell::NativeWebView& webview);
+// name (only when not empty), then the print with a completion handler and
+// the call's request limit. A failing step sends its text ("<description>
+// (0xXXXXXXXX)") and starts no print; a started print's outcome comes from its
+// completion alone.
+void print_on_webview(PrintCall call, shell::PrintSteps& webview);
 
 struct PrintCompletion {
   PrintResultSender sender;
@@ -179,6 +178,6 @@ void on_print_completed(const PrintCompletion& completion, const shell::HResult&
 // The handler handed to the print service. It runs `completion` at most once:
 // its first call sends the outcome and releases the sender, later calls (of
 // it or of its copies) do nothing.
-shell::NativeWebView::PrintCompleted make_print_completed_handler(PrintCompletion completion);
+shell::PrintSteps::PrintCompleted make_print_completed_handler(PrintCompletion completion);
 
 }  // namespace lumivane::printing

@@ -9,13 +9,8 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
-#include <string_view>
-
-#include "config/window_labels.hpp"
 
 namespace lumivane::printing {
-
-inline constexpr std::string_view PRINT_WINDOW_PREFIX = config::kPrintWindowLabelPrefix;
 
 std::string print_window_label(std::chrono::system_clock::time_point now);
 // The candidate label when `taken` labels of that millisecond are in use.

@@ -6,20 +6,20 @@
 
 namespace lumivane::printing {
 
-std::optional<PrinterInfo> printer_info_from_value(const nlohmann::json& value) {
+std::optional<os::PrinterDestination> printer_info_from_value(const nlohmann::json& value) {
   if (!value.is_object()) return std::nullopt;
   const auto name = value.find("Name");
   if (name == value.end() || !name->is_string()) return std::nullopt;
   const auto is_default = value.find("Default");
-  return PrinterInfo{
+  return os::PrinterDestination{
       name->get<std::string>(),
       is_default != value.end() && is_default->is_boolean() && is_default->get<bool>(),
   };
 }
 
-std::string printers_to_json(const std::vector<PrinterInfo>& printers) {
+std::string printers_to_json(const std::vector<os::PrinterDestination>& printers) {
   std::string out = "[";
-  for (const PrinterInfo& printer : printers) {
+  for (const os::PrinterDestination& printer : printers) {
     if (out.size() > 1) out += ',';
     out += "{\"name\":";
     append_json_string(out, printer.name);

@@ -55,12 +55,12 @@ std::string_view trim_white_space(std::string_view text) {
 
 }  // namespace
 
-Result<std::vector<PrinterInfo>> printers_from_query_output(
+Result<std::vector<os::PrinterDestination>> printers_from_query_output(
     std::span<const std::byte> stdout_bytes) {
   const std::string text = decode_utf8_lossy(
       std::string_view(reinterpret_cast<const char*>(stdout_bytes.data()), stdout_bytes.size()));
   const std::string_view trimmed = trim_white_space(text);
-  std::vector<PrinterInfo> printers;
+  std::vector<os::PrinterDestination> printers;
   if (trimmed.empty()) return printers;
 
   // The JSON reader skips a byte-order mark at the very start of its input, but

@@ -17,7 +17,7 @@ namespace lumivane::printing {
 // value: nothing left is no printers; an array's elements, or else the value
 // itself, are the records, each kept when printer_info_from_value accepts it.
 // Text that is not one JSON value gives the JSON reader's error text.
-Result<std::vector<PrinterInfo>> printers_from_query_output(
+Result<std::vector<os::PrinterDestination>> printers_from_query_output(
     std::span<const std::byte> stdout_bytes);
 
 }  // namespace lumivane::printing

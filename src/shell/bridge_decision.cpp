@@ -4,6 +4,7 @@
 
 #include "config/web_address.hpp"
 #include "shell/builtin_origin.hpp"
+#include "shell/plugin_command.hpp"
 
 namespace lumivane::shell {
 
@@ -23,8 +24,8 @@ BridgeDecision decide_bridge_call(const config::AccessRules& rules, bool app_man
   BridgeDecision decision;
   decision.contexts =
       config::check_command_access(rules, command, window_label, webview_label, origin);
-  const bool is_plugin_command = command.substr(0, 7) == "plugin:";
-  if (!is_plugin_command && origin.is_local() && !app_manifest_present) {
+  const bool plugin = is_plugin_command(command);
+  if (!plugin && origin.is_local() && !app_manifest_present) {
     decision.kind = BridgeDecision::Kind::kDispatchApplication;
     return decision;
   }
@@ -33,16 +34,16 @@ BridgeDecision decide_bridge_call(const config::AccessRules& rules, bool app_man
     decision.rejection = command_not_allowed_text(command);
     return decision;
   }
-  decision.kind = is_plugin_command ? BridgeDecision::Kind::kRunPlugin
-                                    : BridgeDecision::Kind::kDispatchApplication;
+  decision.kind =
+      plugin ? BridgeDecision::Kind::kRunPlugin : BridgeDecision::Kind::kDispatchApplication;
   return decision;
 }
 
 BridgeDecision decide_page_call(const config::AccessRules& rules, bool app_manifest_present,
                                 std::string_view command, std::string_view page_address,
-                                std::string_view window_label, std::string_view webview_label) {
+                                std::string_view label) {
   return decide_bridge_call(rules, app_manifest_present, command, classify_page(page_address),
-                            window_label, webview_label);
+                            label, label);
 }
 
 std::string command_not_allowed_text(std::string_view command) {

@@ -46,10 +46,12 @@ BridgeDecision decide_bridge_call(const config::AccessRules& rules, bool app_man
                                   std::string_view command, const config::CallOrigin& origin,
                                   std::string_view window_label, std::string_view webview_label);
 
-// The same, for a page known by the address it committed to.
+// The same, for a page known by the address it committed to, in the window
+// `label`. Each window of this shell has exactly one web view, and the web view
+// carries its window's label, so the access rules get `label` as both.
 BridgeDecision decide_page_call(const config::AccessRules& rules, bool app_manifest_present,
                                 std::string_view command, std::string_view page_address,
-                                std::string_view window_label, std::string_view webview_label);
+                                std::string_view label);
 
 // "Command <name> not allowed by ACL"
 std::string command_not_allowed_text(std::string_view command);

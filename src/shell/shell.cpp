@@ -7,12 +7,14 @@
 #include <string>
 #include <utility>
 
+#include "os/end_process.hpp"
 #include "os/fatal_exit.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/bridge_decision.hpp"
 #include "shell/bridge_message.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/core_commands.hpp"
+#include "shell/plugin_command.hpp"
 
 namespace lumivane::shell {
 
@@ -48,25 +50,14 @@ Result<Window> Shell::build_window(WindowOptions options) {
     windows_.emplace(label, WindowRecord{});
   }
   if (is_main_thread()) {
-    {
-      std::lock_guard lock(mutex_);
-      auto& record = windows_.at(label);
-      record.navigation_filter = options.navigation_filter;
-      record.page_load_handler = options.page_load_handler;
-      record.quits_on_close = options.quits_on_close;
-    }
-    auto created = create_window_impl(options);
-    if (!created) {
-      std::lock_guard lock(mutex_);
-      windows_.erase(label);
-      return created.take_error();
-    }
-    std::lock_guard lock(mutex_);
-    windows_.at(label).created = true;
+    auto created = create_on_main(options);
+    if (!created) return created.take_error();
   } else {
     auto self = shared_from_this();
-    auto posted = run_on_main([self, options = std::move(options)]() mutable {
-      self->create_on_main(std::move(options));
+    auto posted = run_on_main([self, options = std::move(options)] {
+      // A failure here drops the window's record, handlers included; there is
+      // no one left to tell.
+      (void)self->create_on_main(options);
     });
     if (!posted) {
       std::lock_guard lock(mutex_);
@@ -77,24 +68,27 @@ Result<Window> Shell::build_window(WindowOptions options) {
   return Window(shared_from_this(), std::move(label));
 }
 
-void Shell::create_on_main(WindowOptions options) {
+Result<void> Shell::create_on_main(const WindowOptions& options) {
   {
     std::lock_guard lock(mutex_);
     auto found = windows_.find(options.label);
     // Destroyed before it came into being.
-    if (found == windows_.end()) return;
+    if (found == windows_.end()) return success();
     found->second.navigation_filter = options.navigation_filter;
     found->second.page_load_handler = options.page_load_handler;
     found->second.quits_on_close = options.quits_on_close;
   }
   auto created = create_window_impl(options);
   std::lock_guard lock(mutex_);
+  auto found = windows_.find(options.label);
+  if (found == windows_.end()) return created;
   if (created) {
-    windows_.at(options.label).created = true;
+    found->second.created = true;
   } else {
     // The handlers, and what they hold, go with the unfinished window.
-    windows_.erase(options.label);
+    windows_.erase(found);
   }
+  return created;
 }
 
 std::optional<Window> Shell::get_window(std::string_view label) {
@@ -112,11 +106,11 @@ Result<void> Shell::run_on_main(std::function<void()> task) {
   return success();
 }
 
-Result<void> Shell::run_on_main_with_webview(std::string label,
-                                             std::function<void(NativeWebView&)> call) {
+Result<void> Shell::run_on_main_with_print_steps(std::string label,
+                                                 std::function<void(PrintSteps&)> call) {
   auto self = shared_from_this();
   return run_on_main([self, label = std::move(label), call = std::move(call)]() mutable {
-    if (auto* webview = self->native_webview_impl(label)) call(*webview);
+    if (auto* webview = self->print_steps_impl(label)) call(*webview);
     // A window gone by now: the call is dropped unrun, with what it holds.
     call = nullptr;
   });
@@ -191,10 +185,7 @@ void Shell::cleanup_before_exit() {
 
 void Shell::exit(int code) {
   stop_accepting_work();
-  // Tasks may still run on the runtime's workers: end without running static
-  // destructors under them.
-  std::fflush(nullptr);
-  std::_Exit(code);
+  os::end_process(code);
 }
 
 void Shell::restart() {
@@ -339,7 +330,7 @@ void Shell::handle_page_message(const std::string& label, const std::string& add
   }
   const auto& rules = context_.access;
   auto decision =
-      decide_page_call(rules.rules, rules.app_manifest_present, command, address, label, label);
+      decide_page_call(rules.rules, rules.app_manifest_present, command, address, label);
   PageCall call{std::move(command), std::move(args), Window(shared_from_this(), label),
                 std::move(reply), std::move(decision.contexts)};
   switch (decision.kind) {
@@ -361,12 +352,8 @@ void Shell::handle_page_message(const std::string& label, const std::string& add
 }
 
 void Shell::run_plugin_command(PageCall call) {
-  // "plugin:<group>|<name>"
-  std::string_view text = call.command;
-  text.remove_prefix(std::string_view("plugin:").size());
-  auto bar = text.find('|');
-  std::string group(text.substr(0, bar));
-  std::string name(bar == std::string_view::npos ? std::string_view() : text.substr(bar + 1));
+  // The bridge's decision sent only plugin commands here.
+  auto [group, name] = parse_plugin_command(call.command).value_or(PluginCommand{});
   if (auto* service = find_service(group)) {
     service->handle_command(name, std::move(call));
     return;

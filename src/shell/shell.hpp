@@ -17,8 +17,8 @@
 
 #include "base/result.hpp"
 #include "config/app_context.hpp"
-#include "shell/native_webview.hpp"
 #include "shell/page_call.hpp"
+#include "shell/print_steps.hpp"
 #include "shell/service.hpp"
 #include "shell/window.hpp"
 #include "shell/window_options.hpp"
@@ -69,10 +69,10 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // Hands `task` to the main thread, in order; fails once the event loop no
   // longer takes work.
   Result<void> run_on_main(std::function<void()> task);
-  // Runs `call` on the main thread with the window's native web view; when the
-  // window is gone by then, the call is dropped unrun.
-  Result<void> run_on_main_with_webview(std::string label,
-                                        std::function<void(NativeWebView&)> call);
+  // Runs `call` on the main thread with the print steps of the window's web
+  // view; when the window is gone by then, the call is dropped unrun.
+  Result<void> run_on_main_with_print_steps(std::string label,
+                                            std::function<void(PrintSteps&)> call);
   void eval(std::string label, std::string script);
   void destroy_window(std::string label);
   bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
@@ -119,7 +119,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
   virtual Result<void> create_window_impl(const WindowOptions& options) = 0;
   virtual void destroy_window_impl(const std::string& label) = 0;
   virtual void eval_impl(const std::string& label, const std::string& script) = 0;
-  virtual NativeWebView* native_webview_impl(const std::string& label) = 0;
+  virtual PrintSteps* print_steps_impl(const std::string& label) = 0;
   // Queues `task` for the main thread, after everything queued before it.
   virtual bool post_to_main_impl(std::function<void()> task) = 0;
   [[noreturn]] virtual void run_loop_impl() = 0;
@@ -139,7 +139,9 @@ class Shell : public std::enable_shared_from_this<Shell> {
     bool quits_on_close = false;
   };
 
-  void create_on_main(WindowOptions options);
+  // Fills in the window's record from `options` and creates the window (main
+  // thread); a window that fails to come into being takes its record along.
+  Result<void> create_on_main(const WindowOptions& options);
   // The address the calling window's page committed to; when the window is
   // gone the call is rejected and there is none.
   std::optional<std::string> caller_address(const std::string& label, const Reply& reply);
@@ -172,9 +174,9 @@ class AppHandle {
   Result<void> run_on_main(std::function<void()> task) const {
     return shell_->run_on_main(std::move(task));
   }
-  Result<void> run_on_main_with_webview(const Window& window,
-                                        std::function<void(NativeWebView&)> call) const {
-    return shell_->run_on_main_with_webview(window.label(), std::move(call));
+  Result<void> run_on_main_with_print_steps(const Window& window,
+                                            std::function<void(PrintSteps&)> call) const {
+    return shell_->run_on_main_with_print_steps(window.label(), std::move(call));
   }
   const config::AppContext& context() const { return shell_->context(); }
   // The registered service of that name and type; its absence is a broken

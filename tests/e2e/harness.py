@@ -9,6 +9,7 @@ resolves, so that no test meets a host of the product, whatever the network."""
 import functools
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -21,6 +22,18 @@ BUILD = Path(os.environ.get("LUMIVANE_BUILD_DIR", Path(__file__).resolve().paren
 SOURCE = Path(os.environ.get("LUMIVANE_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 CLIENT = BUILD / "lumivane"
 OUTPUT = BUILD / "test-output"
+
+
+def _program_version():
+    """The version the build generated from cmake/Version.cmake: ctest passes
+    it; a test run by hand reads it from the build's generated header."""
+    if os.environ.get("LUMIVANE_VERSION"):
+        return os.environ["LUMIVANE_VERSION"]
+    header = (BUILD / "generated" / "version.hpp").read_text()
+    return re.search(r'LUMIVANE_VERSION_LITERAL "([^"]+)"', header).group(1)
+
+
+PROGRAM_VERSION = _program_version()
 
 sys.path.insert(0, str(SOURCE / "tests" / "fixtures" / "update"))
 from local_feed import TestClient  # noqa: E402

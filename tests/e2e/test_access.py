@@ -7,7 +7,7 @@ program's invoke key reaches the command bridge at all."""
 import json
 import unittest
 
-from harness import eval_step, on_start_page
+from harness import PROGRAM_VERSION, eval_step, on_start_page
 from web_case import WebCase
 from local_web import FRAME_REPORT_JS  # noqa: E402  (found through web_case)
 
@@ -90,7 +90,7 @@ class Access(WebCase):
         self.assertEqual(results["capital"], {"ok": False, "value": "Command Print_html not found"})
         self.assertEqual(results["close"], refused("plugin:window|close"))
         self.assertEqual(results["case_changed"], refused("plugin:App|name"))
-        self.assertEqual(results["version"], {"ok": True, "value": "5.3.7"})
+        self.assertEqual(results["version"], {"ok": True, "value": PROGRAM_VERSION})
         self.assertEqual(results["identifier"], {"ok": True, "value": "com.lumivane.desktop"})
         self.assertEqual(results["name"], {"ok": True, "value": "Lumivane"})
         # The window is still there.

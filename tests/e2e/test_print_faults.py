@@ -4,7 +4,7 @@ never finishes loading, and bursts of calls."""
 
 import unittest
 
-from harness import eval_step, tree_pss_bytes
+from harness import PROGRAM_VERSION, eval_step, tree_pss_bytes
 from print_case import PrintCase, print_call
 
 # Shorter print limits for these tests: document load, print completion and
@@ -82,7 +82,7 @@ class PrintFaults(PrintCase):
                 # its print: answered either way.
                 self.assertIn(results[f"refresh_{i}"],
                               ({"ok": None}, {"error": "printer_unavailable"}))
-                self.assertEqual(results[f"version_{i}"], {"ok": "5.3.7"})
+                self.assertEqual(results[f"version_{i}"], {"ok": PROGRAM_VERSION})
         self.assertTrue(server.wait_until_idle(), server.lpstat("-W", "all", "-o"))
         self.assertGreaterEqual(len(server.jobs("completed")), rounds)
 

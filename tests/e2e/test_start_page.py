@@ -3,8 +3,8 @@
 import json
 import unittest
 
-from harness import (OUTPUT, Display, Home, eval_step, on_start_page, run_probe, test_client,
-                     wait_load)
+from harness import (OUTPUT, PROGRAM_VERSION, Display, Home, eval_step, on_start_page,
+                     run_probe, test_client, wait_load)
 from local_feed import Feed, TestClient
 
 HEADLINES = {
@@ -98,8 +98,8 @@ class UpdateAnswer(unittest.TestCase):
                 if feed != "none":
                     served = Feed(test_client(), home.path, home.path).__enter__()
                     self.addCleanup(served.__exit__, None, None, None)
-                    served.set_routes({"/latest.json": {"body": json.dumps(
-                        served.offer("5.3.7", "/lumivane-5.3.7.sh", "unused"))}})
+                    offer = served.offer(PROGRAM_VERSION, f"/lumivane-{PROGRAM_VERSION}.sh", "unused")
+                    served.set_routes({"/latest.json": {"body": json.dumps(offer)}})
                 with Display() as display:
                     exit_code, results, stderr = run_probe(display, home, [
                         wait_load("index.html"),

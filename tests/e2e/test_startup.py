@@ -6,10 +6,12 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import CLIENT, Display, Home, eval_step, on_start_page, run_probe, test_client
+from harness import (CLIENT, PROGRAM_VERSION, Display, Home, eval_step, on_start_page, run_probe,
+                     test_client)
 
 DESKTOP_USER_AGENT = ("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
-                      "(KHTML, like Gecko) Chrome/124.0 Safari/537.36 Edg/124.0 LumivaneDesktop/5.3.7")
+                      "(KHTML, like Gecko) Chrome/124.0 Safari/537.36 Edg/124.0 LumivaneDesktop/"
+                      + PROGRAM_VERSION)
 
 # Reads the invoke key that the page's bridge sends, from the bridge's own
 # script world, by making one call.

@@ -16,7 +16,9 @@
 #include "config/permission_manifests.hpp"
 #include "deployment.hpp"
 #include "shell/core_commands.hpp"
+#include "support/answer.hpp"
 #include "support/scripted_shell.hpp"
+#include "version.hpp"
 
 namespace lumivane {
 namespace {
@@ -79,22 +81,10 @@ class NotingService final : public shell::Service {
   std::string name_;
 };
 
-struct Answer {
-  bool ok = false;
-  std::string body;
-  bool operator==(const Answer&) const = default;
-};
+using testing::Answer;
+using testing::rejected;
+using testing::resolved_with;
 
-std::ostream& operator<<(std::ostream& out, const Answer& answer) {
-  return out << (answer.ok ? "resolved " : "rejected ") << answer.body;
-}
-
-Answer resolved(const json& value) {
-  return {true, value.dump()};
-}
-Answer rejected(std::string text) {
-  return {false, std::move(text)};
-}
 Answer not_allowed(const std::string& command) {
   return rejected("Command " + command + " not allowed by ACL");
 }
@@ -189,7 +179,7 @@ TEST_F(BridgePageMessage, ALongMessageIsJudgedByThePageThatSentIt) {
   EXPECT_EQ(message_text_then_commit("main", pieces, kStartPage), not_allowed("print_html"));
   EXPECT_TRUE(reached_so_far().empty());
 
-  EXPECT_EQ(message_text_then_commit("main", pieces, hosted_page()), resolved(nullptr));
+  EXPECT_EQ(message_text_then_commit("main", pieces, hosted_page()), resolved_with(nullptr));
   const auto calls = reached_so_far();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].args, shell::CallArgs(call["args"]));
@@ -224,22 +214,22 @@ TEST_F(BridgePageMessage, AWrongOrMissingKeyIsRefusedAndNothingRuns) {
   }
   EXPECT_TRUE(reached_so_far().empty());
   // The same calls with the key.
-  EXPECT_EQ(message("main", kKey, "print_html"), resolved(nullptr));
-  EXPECT_EQ(message("main", kKey, "plugin:opener|open_url"), resolved("opener|open_url"));
-  EXPECT_EQ(message("main", kKey, "plugin:app|name"), resolved("Lumivane"));
+  EXPECT_EQ(message("main", kKey, "print_html"), resolved_with(nullptr));
+  EXPECT_EQ(message("main", kKey, "plugin:opener|open_url"), resolved_with("opener|open_url"));
+  EXPECT_EQ(message("main", kKey, "plugin:app|name"), resolved_with("Lumivane"));
   EXPECT_EQ(reached_so_far().size(), 2u);
 }
 
 TEST_F(BridgePageMessage, AnApplicationCommandFromALocalPageReachesTheHandler) {
   open("main", kStartPage);
   const json args = {{"html", "<p>Receipt</p>"}, {"printer", ""}, {"a4", true}};
-  EXPECT_EQ(message("main", kKey, "print_html", args), resolved(nullptr));
+  EXPECT_EQ(message("main", kKey, "print_html", args), resolved_with(nullptr));
   // Offered to the handler, which declines: "not found".
   EXPECT_EQ(message("main", kKey, "nope", json::array({1, 2})), rejected("Command nope not found"));
   EXPECT_EQ(message("main", kKey, "Print_html"), rejected("Command Print_html not found"));
   // Local application commands need no access entry, whatever the window.
   open("main2", kStartPage);
-  EXPECT_EQ(message("main2", kKey, "print_html", args), resolved(nullptr));
+  EXPECT_EQ(message("main2", kKey, "print_html", args), resolved_with(nullptr));
 
   const auto calls = reached_so_far();
   ASSERT_EQ(calls.size(), 4u);
@@ -277,11 +267,11 @@ TEST_F(BridgePageMessage, AnApplicationCommandFromARemotePageIsRefused) {
 
 TEST_F(BridgePageMessage, TheAddressCommittedLastDecides) {
   open("main", kStartPage);
-  EXPECT_EQ(message("main", kKey, "print_html"), resolved(nullptr));
+  EXPECT_EQ(message("main", kKey, "print_html"), resolved_with(nullptr));
   commit("main", hosted_page());
   EXPECT_EQ(message("main", kKey, "print_html"), not_allowed("print_html"));
   commit("main", kStartPage);
-  EXPECT_EQ(message("main", kKey, "print_html"), resolved(nullptr));
+  EXPECT_EQ(message("main", kKey, "print_html"), resolved_with(nullptr));
   EXPECT_EQ(reached_so_far().size(), 2u);
 }
 
@@ -289,10 +279,10 @@ TEST_F(BridgePageMessage, APluginCommandGoesToTheServiceOfItsName) {
   open("main", hosted_page());
   open("print-1700000000000", kStartPage);
   const json url = {{"url", "https://example.com/"}};
-  EXPECT_EQ(message("main", kKey, "plugin:opener|open_url", url), resolved("opener|open_url"));
-  EXPECT_EQ(message("main", kKey, "plugin:process|restart"), resolved("process|restart"));
+  EXPECT_EQ(message("main", kKey, "plugin:opener|open_url", url), resolved_with("opener|open_url"));
+  EXPECT_EQ(message("main", kKey, "plugin:process|restart"), resolved_with("process|restart"));
   EXPECT_EQ(message("print-1700000000000", kKey, "plugin:opener|reveal_item_in_dir"),
-            resolved("opener|reveal_item_in_dir"));
+            resolved_with("opener|reveal_item_in_dir"));
   // Not granted: refused before any service sees it.
   EXPECT_EQ(message("main", kKey, "plugin:opener|open_path"),
             not_allowed("plugin:opener|open_path"));
@@ -323,11 +313,11 @@ TEST_F(BridgePageMessage, TheShellAnswersItsCoreAppCommands) {
     Answer answer;
   };
   const std::vector<Case> cases = {
-      {"plugin:app|name", resolved("Lumivane")},
-      {"plugin:app|version", resolved("5.3.7")},
-      {"plugin:app|identifier", resolved("com.lumivane.desktop")},
+      {"plugin:app|name", resolved_with("Lumivane")},
+      {"plugin:app|version", resolved_with(LUMIVANE_VERSION_LITERAL)},
+      {"plugin:app|identifier", resolved_with("com.lumivane.desktop")},
       {"plugin:app|" + std::string(config::kShellVersionCommand),
-       resolved(std::string(shell::kShellVersion))},
+       resolved_with(std::string(shell::kShellVersion))},
       // Granted, but not offered by this shell.
       {"plugin:app|bundle_type", rejected("plugin:app|bundle_type is not offered by this shell")},
       {"plugin:window|title", rejected("plugin:window|title is not offered by this shell")},

@@ -26,31 +26,16 @@
 #include "printing/print_job.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/slots.hpp"
+#include "support/answer.hpp"
 #include "support/scripted_shell.hpp"
 
 namespace lumivane::print_testing {
 
 namespace fs = std::filesystem;
 
-// The answer a page would receive: resolved (true) with a JSON text, or
-// rejected (false) with a text.
-struct Answer {
-  bool ok = false;
-  std::string body;
-
-  bool operator==(const Answer&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Answer& answer) {
-  return out << (answer.ok ? "resolved " : "rejected ") << answer.body;
-}
-
-inline Answer resolved(std::string body) {
-  return {true, std::move(body)};
-}
-inline Answer rejected(std::string body) {
-  return {false, std::move(body)};
-}
+using testing::Answer;
+using testing::rejected;
+using testing::resolved;
 
 class RecordedAnswer {
  public:
@@ -253,8 +238,8 @@ class PrintFlowTest : public ::testing::Test {
   }
 
   // Takes the pending print's completion out of the window's web view.
-  shell::NativeWebView::PrintCompleted take_completion(const std::string& label) {
-    shell::NativeWebView::PrintCompleted completed;
+  shell::PrintSteps::PrintCompleted take_completion(const std::string& label) {
+    shell::PrintSteps::PrintCompleted completed;
     shell_->on_main_and_wait([&] {
       if (auto* view = shell_->webview(label)) completed = std::move(view->completed);
     });

@@ -114,6 +114,21 @@ TEST_F(PrintHtml, PrintsThroughAHiddenWindowOnItsOwnSpoolFileThenCleansUp) {
   EXPECT_TRUE(spool_files().empty());
 }
 
+TEST_F(PrintHtml, ThePrintAsksThePrintServiceWithinTheSetupsRequestLimit) {
+  auto answer = call(args("<p>x</p>", "", false), fixed_clock(kNow));
+  const std::string label = label_at(kNow);
+  wait_window(label);
+  shell_->fire_page_load(label, shell::PageLoadEvent::kFinished);
+  wait_prints(label, 1);
+  std::chrono::milliseconds limit{0};
+  with_webview(label, [&](testing::FakeWebView& view) { limit = view.request_limit; });
+  EXPECT_EQ(limit, kTestLimits.printer_request);
+  auto completed = take_completion(label);
+  ASSERT_TRUE(completed);
+  shell_->on_main_and_wait([&] { completed({shell::kSOk, {}}, shell::PrintStatus::kSucceeded); });
+  EXPECT_EQ(wait_answer(answer), resolved("null"));
+}
+
 TEST_F(PrintHtml, EachCallWritesItsDocumentExactlyToAFileOfItsOwn) {
   const std::vector<std::string> documents = {
       "",

@@ -9,6 +9,7 @@
 #include "flow/startup_shell.hpp"
 #include "support/scripted_shell.hpp"
 #include "unit/scoped_user_hive.hpp"
+#include "version.hpp"
 
 namespace lumivane {
 namespace {
@@ -71,7 +72,7 @@ TEST(StartupMainWindow, OneMainWindowOnTheStartPageInTheHiveLanguage) {
     EXPECT_TRUE(main.visible);
     EXPECT_EQ(main.user_agent,
               "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-              "Chrome/124.0 Safari/537.36 Edg/124.0 LumivaneDesktop/5.3.7");
+              "Chrome/124.0 Safari/537.36 Edg/124.0 LumivaneDesktop/" LUMIVANE_VERSION_LITERAL);
     EXPECT_EQ(shell->live_windows(), std::vector<std::string>{"main"});
 
     // The navigation filter sits on the main web view: the built-in pages pass,

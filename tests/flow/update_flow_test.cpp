@@ -15,6 +15,7 @@
 #include "flow/updater_service_fixture.hpp"
 #include "update/update_flow.hpp"
 #include "update/update_scripts.hpp"
+#include "version.hpp"
 
 namespace lumivane::update {
 namespace {
@@ -192,12 +193,12 @@ TEST_F(UpdateFlow, AFeedThatOffersNothingEndsInReadyWithoutADownload) {
       {"missing version", {{"body", no_version.dump()}}},
       {"missing signature", {{"body", no_signature.dump()}}},
       {"no entry for this platform", {{"body", other_platform_only.dump()}}},
-      {"equal version", {{"body", feed_->manifest("5.3.7", "c2ln").dump()}}},
+      {"equal version", {{"body", feed_->manifest(LUMIVANE_VERSION_LITERAL, "c2ln").dump()}}},
       {"equal version with build metadata",
-       {{"body", feed_->manifest("5.3.7+b.2", "c2ln").dump()}}},
+       {{"body", feed_->manifest(LUMIVANE_VERSION_LITERAL "+b.2", "c2ln").dump()}}},
       {"lower version", {{"body", feed_->manifest("5.3.6", "c2ln").dump()}}},
       {"pre-release of the running version",
-       {{"body", feed_->manifest("5.3.7-rc.1", "c2ln").dump()}}},
+       {{"body", feed_->manifest(LUMIVANE_VERSION_LITERAL "-rc.1", "c2ln").dump()}}},
       {"malformed version", {{"body", feed_->manifest("5.4", "c2ln").dump()}}},
   };
   for (const Case& c : cases) {

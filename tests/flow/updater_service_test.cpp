@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -12,6 +13,8 @@
 
 #include "flow/updater_service_fixture.hpp"
 #include "services/updater_service.hpp"
+#include "support/answer.hpp"
+#include "version.hpp"
 
 namespace lumivane::services {
 namespace {
@@ -21,24 +24,9 @@ using nlohmann::json;
 using testing::ScriptedShell;
 using updater_testing::UpdateFeed;
 
-struct Answer {
-  bool ok = false;
-  std::string body;
-  bool on_main_thread = false;
-
-  bool operator==(const Answer& other) const { return ok == other.ok && body == other.body; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Answer& answer) {
-  return out << (answer.ok ? "resolved " : "rejected ") << answer.body;
-}
-
-Answer resolved(std::string body) {
-  return {true, std::move(body)};
-}
-Answer rejected(std::string body) {
-  return {false, std::move(body)};
-}
+using testing::Answer;
+using testing::rejected;
+using testing::resolved;
 
 class UpdaterServiceTest : public ::testing::Test {
  protected:
@@ -62,8 +50,10 @@ class UpdaterServiceTest : public ::testing::Test {
   Answer call(const std::string& command, bool known = true) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answered = promise->get_future();
-    shell::Reply reply([promise, shell = shell_.get()](bool ok, std::string body) {
-      promise->set_value(Answer{ok, std::move(body), shell->is_main_thread()});
+    auto on_main_thread = std::make_shared<std::atomic<bool>>(false);
+    shell::Reply reply([promise, on_main_thread, shell = shell_.get()](bool ok, std::string body) {
+      *on_main_thread = shell->is_main_thread();
+      promise->set_value(Answer{ok, std::move(body)});
     });
     shell_->on_main_and_wait([&] {
       service().handle_command(command,
@@ -76,7 +66,7 @@ class UpdaterServiceTest : public ::testing::Test {
     }
     Answer answer = answered.get();
     if (known) {
-      EXPECT_FALSE(answer.on_main_thread) << command << " was answered on the main thread";
+      EXPECT_FALSE(*on_main_thread) << command << " was answered on the main thread";
     }
     return answer;
   }
@@ -153,11 +143,11 @@ TEST_F(UpdaterServiceTest, CheckAnswersTheOfferedReleaseOrNull) {
   const Answer offered = call("check");
   ASSERT_TRUE(offered.ok) << offered.body;
   EXPECT_EQ(json::parse(offered.body), (json{{"version", "5.4.0"},
-                                             {"currentVersion", "5.3.7"},
+                                             {"currentVersion", LUMIVANE_VERSION_LITERAL},
                                              {"date", "2025-01-31T12:00:00Z"},
                                              {"body", "Release notes"}}));
 
-  serve("5.3.7", "bytes");
+  serve(LUMIVANE_VERSION_LITERAL, "bytes");
   EXPECT_EQ(call("check"), resolved("null"));
   // The last check offered nothing: there is nothing to download.
   EXPECT_EQ(call("download"), rejected("No update has been offered: check for one first"));
@@ -228,7 +218,7 @@ TEST_F(UpdaterServiceTest, TheMainThreadHandsTheCommandOnWithoutWaiting) {
   // A feed that answers slowly: a command that ran on the main thread could
   // not have been answered before handle_command returned.
   feed_->server().set_routes({{"/latest.json",
-                               {{"body", feed_->manifest("5.3.7", "c2ln").dump()},
+                               {{"body", feed_->manifest(LUMIVANE_VERSION_LITERAL, "c2ln").dump()},
                                 {"piece_bytes", 16},
                                 {"piece_delay", 0.05}}}});
   auto promise = std::make_shared<std::promise<Answer>>();
@@ -249,7 +239,7 @@ TEST_F(UpdaterServiceTest, TheMainThreadHandsTheCommandOnWithoutWaiting) {
 }
 
 TEST_F(UpdaterServiceTest, OnlyAdmittedPagesReachTheCommands) {
-  serve("5.3.7", "bytes");
+  serve(LUMIVANE_VERSION_LITERAL, "bytes");
   auto from = [&](const std::string& address) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answered = promise->get_future();

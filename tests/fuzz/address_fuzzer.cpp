@@ -90,12 +90,11 @@ void check_bridge(std::string_view text) {
           "local pages are on the built-in origin");
   }
   using Kind = lumivane::shell::BridgeDecision::Kind;
-  const auto print =
-      lumivane::shell::decide_page_call(rules, false, "print_html", text, "main", "main");
+  const auto print = lumivane::shell::decide_page_call(rules, false, "print_html", text, "main");
   check((print.kind == Kind::kDispatchApplication) == local,
         "application commands reach the dispatcher from local pages only");
   const auto title =
-      lumivane::shell::decide_page_call(rules, false, "plugin:window|title", text, "main", "main");
+      lumivane::shell::decide_page_call(rules, false, "plugin:window|title", text, "main");
   if (title.kind == Kind::kRunPlugin && !local) {
     const std::string domain = lumivane::deployment::kWebDomain;
     check(parsed && parsed->scheme == "https" &&

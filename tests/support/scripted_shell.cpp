@@ -14,9 +14,11 @@ shell::HResult FakeWebView::step(const std::string& name, std::string key) {
   return shell::HResult{shell::kSOk, {}};
 }
 
-shell::HResult FakeWebView::print(PrintCompleted done) {
+shell::HResult FakeWebView::print(std::chrono::milliseconds limit, PrintCompleted done) {
   auto status = step("print");
-  if (!status.failed()) completed = std::move(done);
+  if (status.failed()) return status;
+  completed = std::move(done);
+  request_limit = limit;
   return status;
 }
 
@@ -147,7 +149,7 @@ void ScriptedShell::eval_impl(const std::string& label, const std::string& scrip
   cv_.notify_all();
 }
 
-shell::NativeWebView* ScriptedShell::native_webview_impl(const std::string& label) {
+shell::PrintSteps* ScriptedShell::print_steps_impl(const std::string& label) {
   std::lock_guard lock(mutex_);
   auto found = webviews_.find(label);
   return found == webviews_.end() ? nullptr : found->second.get();

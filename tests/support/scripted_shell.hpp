@@ -19,7 +19,7 @@
 
 namespace lumivane::testing {
 
-class FakeWebView final : public shell::NativeWebView {
+class FakeWebView final : public shell::PrintSteps {
  public:
   shell::HResult query_print_interface() override { return step("query"); }
   shell::HResult create_print_settings() override { return step("create_settings"); }
@@ -34,13 +34,14 @@ class FakeWebView final : public shell::NativeWebView {
   shell::HResult set_printer_name(const std::string& name) override {
     return step("printer=" + name, std::string("printer"));
   }
-  shell::HResult print(PrintCompleted completed) override;
+  shell::HResult print(std::chrono::milliseconds request_limit, PrintCompleted completed) override;
 
   // Steps as "name" or "name=value"; which step fails with which status.
   std::vector<std::string> calls;
   std::map<std::string, shell::HResult> failures;
-  // The pending print's completion, if a print was started.
+  // The pending print's completion and request limit, if a print was started.
   PrintCompleted completed;
+  std::chrono::milliseconds request_limit{0};
 
  private:
   shell::HResult step(const std::string& name, std::string key = {});
@@ -99,7 +100,7 @@ class ScriptedShell final : public shell::Shell {
   Result<void> create_window_impl(const shell::WindowOptions& options) override;
   void destroy_window_impl(const std::string& label) override;
   void eval_impl(const std::string& label, const std::string& script) override;
-  shell::NativeWebView* native_webview_impl(const std::string& label) override;
+  shell::PrintSteps* print_steps_impl(const std::string& label) override;
   bool post_to_main_impl(std::function<void()> task) override;
   [[noreturn]] void run_loop_impl() override;
   void quit_loop_impl() override { ++loop_quits_; }

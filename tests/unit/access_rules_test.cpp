@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/setup_app.hpp"
-#include "config/window_labels.hpp"
 #include "deployment.hpp"
 
 namespace lumivane::config {
@@ -161,12 +159,6 @@ TEST(LabelPattern, MatchesAsFnmatchWithoutFlags) {
     EXPECT_EQ(::fnmatch(c.pattern, c.label, 0) == 0, c.matches);
 #endif
   }
-}
-
-TEST(LabelPattern, AccessWindowPatterns) {
-  EXPECT_EQ(ACCESS_WINDOW_PATTERNS[0], app::MAIN_WINDOW_LABEL);
-  EXPECT_TRUE(LabelPattern::compile(std::string(ACCESS_WINDOW_PATTERNS[1]))
-                  .matches(std::string(kPrintWindowLabelPrefix) + "1700000000000"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "config/built_in_config.hpp"
 #include "services/updater/updater_settings.hpp"
+#include "version.hpp"
 
 namespace lumivane::config {
 namespace {
@@ -48,15 +49,15 @@ TEST(AppContext, PluginSettingsHoldOnlyTheUpdater) {
   EXPECT_EQ(settings->endpoint, update_feed_url());
 }
 
-TEST(AppContext, PackageIdentityIsReleaseFiveThreeSeven) {
+TEST(AppContext, PackageIdentityCarriesTheBuildsVersion) {
   const PackageIdentity& package = context().package;
   EXPECT_EQ(package.name, "Lumivane");
-  EXPECT_EQ(package.version.major, 5u);
-  EXPECT_EQ(package.version.minor, 3u);
-  EXPECT_EQ(package.version.patch, 7u);
+  EXPECT_EQ(package.version.major, LUMIVANE_VERSION_MAJOR);
+  EXPECT_EQ(package.version.minor, LUMIVANE_VERSION_MINOR);
+  EXPECT_EQ(package.version.patch, LUMIVANE_VERSION_PATCH);
   EXPECT_TRUE(package.version.pre_release.empty());
   EXPECT_TRUE(package.version.build.empty());
-  EXPECT_EQ(to_string(package.version), "5.3.7");
+  EXPECT_EQ(to_string(package.version), LUMIVANE_VERSION_LITERAL);
   EXPECT_EQ(package.authors, "Lumivane");
   EXPECT_EQ(package.description, "Lumivane desktop");
   EXPECT_EQ(package.package_name, "lumivane");

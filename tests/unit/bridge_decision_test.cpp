@@ -41,7 +41,7 @@ const std::array<const char*, 2> kOtherWindows = {"Main", "main2"};
 char outcome(const config::AccessRules& rules, const std::string& command, const char* address,
              const char* window) {
   const BridgeDecision decision =
-      decide_page_call(rules, false, command, with_domain(address), window, window);
+      decide_page_call(rules, false, command, with_domain(address), window);
   switch (decision.kind) {
     case BridgeDecision::Kind::kRunPlugin:
       EXPECT_TRUE(decision.contexts && !decision.contexts->empty());
@@ -114,7 +114,7 @@ TEST(BridgeDecision, TextsNameTheCommand) {
   EXPECT_EQ(command_not_found_text("Print_html"), "Command Print_html not found");
   const auto rules = config::build_access_rules();
   const auto decision = decide_page_call(rules, false, "plugin:webview|print",
-                                         "lumivane://localhost/index.html", "main", "main");
+                                         "lumivane://localhost/index.html", "main");
   EXPECT_EQ(decision.rejection, "Command plugin:webview|print not allowed by ACL");
 }
 

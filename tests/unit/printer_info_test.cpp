@@ -15,20 +15,20 @@ namespace {
 TEST(PrinterInfo, FromValue) {
   struct Case {
     const char* record;
-    std::optional<PrinterInfo> info;
+    std::optional<os::PrinterDestination> info;
   };
   const Case cases[] = {
-      {R"({"Name":"HP","Default":true})", PrinterInfo{"HP", true}},
-      {R"({"Default":true,"Name":"HP"})", PrinterInfo{"HP", true}},
-      {R"({"Name":"HP","Default":false})", PrinterInfo{"HP", false}},
-      {R"({"Name":"HP"})", PrinterInfo{"HP", false}},
-      {R"({"Name":"","Default":true})", PrinterInfo{"", true}},
-      {R"({"Name":"HP","Default":"True"})", PrinterInfo{"HP", false}},
-      {R"({"Name":"HP","Default":1})", PrinterInfo{"HP", false}},
-      {R"({"Name":"HP","Default":null})", PrinterInfo{"HP", false}},
-      {R"({"Name":"HP","Default":[true]})", PrinterInfo{"HP", false}},
-      {R"({"Name":"HP","default":true})", PrinterInfo{"HP", false}},
-      {R"({"Name":"HP","Default":true,"PortName":"USB001"})", PrinterInfo{"HP", true}},
+      {R"({"Name":"HP","Default":true})", os::PrinterDestination{"HP", true}},
+      {R"({"Default":true,"Name":"HP"})", os::PrinterDestination{"HP", true}},
+      {R"({"Name":"HP","Default":false})", os::PrinterDestination{"HP", false}},
+      {R"({"Name":"HP"})", os::PrinterDestination{"HP", false}},
+      {R"({"Name":"","Default":true})", os::PrinterDestination{"", true}},
+      {R"({"Name":"HP","Default":"True"})", os::PrinterDestination{"HP", false}},
+      {R"({"Name":"HP","Default":1})", os::PrinterDestination{"HP", false}},
+      {R"({"Name":"HP","Default":null})", os::PrinterDestination{"HP", false}},
+      {R"({"Name":"HP","Default":[true]})", os::PrinterDestination{"HP", false}},
+      {R"({"Name":"HP","default":true})", os::PrinterDestination{"HP", false}},
+      {R"({"Name":"HP","Default":true,"PortName":"USB001"})", os::PrinterDestination{"HP", true}},
       {R"({"Name":null,"Default":true})", std::nullopt},
       {R"({"Name":7})", std::nullopt},
       {R"({"Name":["HP"]})", std::nullopt},
@@ -79,7 +79,7 @@ TEST(PrinterInfo, ToJsonEscapesOnlyQuotesBackslashesAndControlCharacters) {
 
 TEST(PrinterInfo, EveryByteReadsBackAsWritten) {
   // Each byte below 0x80 alone, and a name with all of them together.
-  std::vector<PrinterInfo> printers;
+  std::vector<os::PrinterDestination> printers;
   std::string all;
   for (int c = 0; c < 0x80; ++c) {
     printers.push_back({std::string(1, static_cast<char>(c)), c % 2 == 0});

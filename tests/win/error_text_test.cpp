@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/hresult_text.hpp"
 #include "os/error_text.hpp"
 #include "os/win32/hresult_text.hpp"
 #include "test_harness.hpp"
@@ -30,10 +31,10 @@ WIN_TEST(os_error_text_is_the_system_message_and_the_number) {
 }
 
 WIN_TEST(hresult_text_forms) {
-  EXPECT_EQ(os::win32::hresult_text(0x80004002, "No such interface supported"),
+  EXPECT_EQ(hresult_text(0x80004002, "No such interface supported"),
             std::string("No such interface supported (0x80004002)"));
-  EXPECT_EQ(os::win32::hresult_text(0x80004003, ""), std::string("0x80004003"));
-  EXPECT_EQ(os::win32::hresult_text(0x8007000E, ""), std::string("0x8007000E"));
+  EXPECT_EQ(hresult_text(0x80004003, ""), std::string("0x80004003"));
+  EXPECT_EQ(hresult_text(0x8007000E, ""), std::string("0x8007000E"));
 
   // Wine has no message for E_NOINTERFACE; Windows has one. Either way the
   // code ends the text.

@@ -12,6 +12,7 @@
 #include "os/win32/wide_text.hpp"
 #include "test_harness.hpp"
 #include "test_support.hpp"
+#include "version.hpp"
 
 namespace lumivane::wintest {
 
@@ -87,10 +88,12 @@ WIN_TEST(version_block_names_lumivane_5_3_7) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   if (EXPECT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length))) {
-    EXPECT_EQ(fixed->dwFileVersionMS, DWORD{0x00050003});
-    EXPECT_EQ(fixed->dwFileVersionLS, DWORD{0x00070000});
-    EXPECT_EQ(fixed->dwProductVersionMS, DWORD{0x00050003});
-    EXPECT_EQ(fixed->dwProductVersionLS, DWORD{0x00070000});
+    constexpr DWORD kMs = (DWORD{LUMIVANE_VERSION_MAJOR} << 16) | DWORD{LUMIVANE_VERSION_MINOR};
+    constexpr DWORD kLs = DWORD{LUMIVANE_VERSION_PATCH} << 16;
+    EXPECT_EQ(fixed->dwFileVersionMS, kMs);
+    EXPECT_EQ(fixed->dwFileVersionLS, kLs);
+    EXPECT_EQ(fixed->dwProductVersionMS, kMs);
+    EXPECT_EQ(fixed->dwProductVersionLS, kLs);
   }
   WORD* translation = nullptr;
   if (EXPECT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
@@ -100,9 +103,12 @@ WIN_TEST(version_block_names_lumivane_5_3_7) {
     EXPECT_EQ(translation[1], 1200);
   }
   const std::vector<std::pair<std::wstring, std::string>> strings = {
-      {L"CompanyName", "Lumivane"}, {L"FileDescription", "Lumivane"},
-      {L"ProductName", "Lumivane"}, {L"FileVersion", "5.3.7"},
-      {L"ProductVersion", "5.3.7"}, {L"LegalCopyright", "Copyright \xC2\xA9 2026 Lumivane"},
+      {L"CompanyName", "Lumivane"},
+      {L"FileDescription", "Lumivane"},
+      {L"ProductName", "Lumivane"},
+      {L"FileVersion", LUMIVANE_VERSION_LITERAL},
+      {L"ProductVersion", LUMIVANE_VERSION_LITERAL},
+      {L"LegalCopyright", "Copyright \xC2\xA9 2026 Lumivane"},
   };
   for (const auto& [name, expected] : strings) {
     wchar_t* value = nullptr;

@@ -4,8 +4,7 @@
 // windows.h first: oleauto.h needs its types.
 #include <oleauto.h>
 
-#include <cstdio>
-
+#include "base/hresult_text.hpp"
 #include "os/win32/system_message.hpp"
 #include "os/win32/wide_text.hpp"
 
@@ -27,17 +26,6 @@ std::string error_object_description() {
 }
 
 }  // namespace
-
-std::string hresult_text(std::uint32_t code, std::string_view description) {
-  char hex[11];
-  std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(code));
-  if (description.empty()) return hex;
-  std::string text(description);
-  text += " (";
-  text += hex;
-  text += ')';
-  return text;
-}
 
 std::string hresult_description(std::uint32_t code) {
   std::string description = error_object_description();

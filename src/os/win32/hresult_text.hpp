@@ -1,15 +1,11 @@
 #pragma once
-// Texts of failed COM calls (HRESULTs): "<description> (0xXXXXXXXX)", with the
-// code as "0x" and eight upper-case hexadecimal digits, or the code alone in
-// that form when there is no description.
+// Texts of failed COM calls (HRESULTs), in the form of base/hresult_text.hpp,
+// with the description the failed call left behind.
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace lumivane::os::win32 {
-
-std::string hresult_text(std::uint32_t code, std::string_view description);
 
 // The description of a call that just failed with `code`: the one the call
 // left in the thread's error object (which this takes, clearing it), else the

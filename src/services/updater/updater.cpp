@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "os/end_process.hpp"
 #include "os/temp_dir.hpp"
 #include "services/updater/download_buffer.hpp"
 #include "services/updater/install_step.hpp"
@@ -18,11 +19,6 @@ constexpr std::size_t kMaxManifestBytes = 4 * 1024 * 1024;
 // Memory set aside up front from the announced size, at most this much.
 constexpr std::uint64_t kMaxReserve = 256 * 1024 * 1024;
 
-void end_process(int code) {
-  std::fflush(nullptr);
-  std::_Exit(code);
-}
-
 }  // namespace
 
 Result<std::unique_ptr<Updater>> Updater::create(UpdaterSettings settings, Semver running_version,
@@ -32,7 +28,7 @@ Result<std::unique_ptr<Updater>> Updater::create(UpdaterSettings settings, Semve
   if (auto key = decode_minisign_public_key(settings.pubkey); !key) {
     return make_error("Invalid updater public key: " + key.error().text);
   }
-  if (!hooks.exit_process) hooks.exit_process = end_process;
+  if (!hooks.exit_process) hooks.exit_process = os::end_process;
   return std::unique_ptr<Updater>(new Updater(std::move(settings), std::move(running_version),
                                               std::move(arguments), std::move(before_exit),
                                               std::move(hooks)));

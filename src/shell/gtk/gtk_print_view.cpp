@@ -25,7 +25,8 @@ struct PendingPrint {
   GObjectPtr<GtkPrintSettings> settings;
   GObjectPtr<GtkPageSetup> page_setup;
   std::string printer;
-  NativeWebView::PrintCompleted completed;
+  std::chrono::milliseconds request_limit;
+  PrintSteps::PrintCompleted completed;
 };
 
 using Prints = PrintViewQueue<PendingPrint>;
@@ -72,7 +73,7 @@ void on_loading_changed(GObject*, GParamSpec*, gpointer data) {
 }
 
 // The print that has just ended is reported; the next one may start.
-void finish(const std::shared_ptr<Queue>& queue, NativeWebView::PrintCompleted completed,
+void finish(const std::shared_ptr<Queue>& queue, PrintSteps::PrintCompleted completed,
             PrintStatus status) {
   completed(HResult{kSOk, {}}, status);
   queue->prints.reported();
@@ -192,7 +193,7 @@ void start_next(const std::shared_ptr<Queue>& queue) {
   // without a name, even when the system has a default), and to learn that it
   // answers at all. The print itself stays here.
   const std::weak_ptr<Queue> weak = queue;
-  const auto deadline = os::RequestDeadline::from_now(os::print_limits().printer_request);
+  const auto deadline = os::RequestDeadline::from_now(queue->prints.looked_up()->request_limit);
   asio::post(runtime::blocking_pool(),
              [weak, deadline, named = queue->prints.looked_up()->printer] {
                auto printer = printer_for(named, os::list_printer_destinations(deadline));
@@ -280,12 +281,12 @@ HResult GtkPrintView::set_printer_name(const std::string& name) {
   return HResult{kSOk, {}};
 }
 
-HResult GtkPrintView::print(PrintCompleted completed) {
+HResult GtkPrintView::print(std::chrono::milliseconds request_limit, PrintCompleted completed) {
   if (auto ok = need_settings(); ok.failed()) return ok;
   // The print takes this call's settings with it: a later print's settings
   // start afresh.
-  queue_->prints.add(
-      PendingPrint{std::move(settings_), std::move(page_setup_), printer_, std::move(completed)});
+  queue_->prints.add(PendingPrint{std::move(settings_), std::move(page_setup_), printer_,
+                                  request_limit, std::move(completed)});
   printer_.clear();
   // The print starts after this call has returned, its turn come.
   start_next_later(queue_);

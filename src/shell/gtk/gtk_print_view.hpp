@@ -12,7 +12,7 @@
 // (the page had just loaded again) is tried once more.
 //
 // Before each print the print service is asked for its printers on the
-// blocking threads, never on the main thread, within the printer request
+// blocking threads, never on the main thread, within the print's request
 // limit: without a printer name the print goes to the default one; no default,
 // or no answer, ends the print as unavailable without starting it.
 
@@ -23,11 +23,11 @@
 #include <string>
 
 #include "shell/gtk/gobject_ptr.hpp"
-#include "shell/native_webview.hpp"
+#include "shell/print_steps.hpp"
 
 namespace lumivane::shell::gtk {
 
-class GtkPrintView final : public NativeWebView {
+class GtkPrintView final : public PrintSteps {
  public:
   explicit GtkPrintView(WebKitWebView* webview);
   ~GtkPrintView() override;
@@ -43,7 +43,7 @@ class GtkPrintView final : public NativeWebView {
   HResult set_margin_left(double inches) override;
   HResult set_margin_right(double inches) override;
   HResult set_printer_name(const std::string& name) override;
-  HResult print(PrintCompleted completed) override;
+  HResult print(std::chrono::milliseconds request_limit, PrintCompleted completed) override;
 
   // Runs `action` (which may destroy this view's window) now, or, while WebKit
   // is starting a print of this view, once that call has returned: starting a

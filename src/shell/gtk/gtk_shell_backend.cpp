@@ -210,7 +210,7 @@ void GtkShell::eval_impl(const std::string& label, const std::string& script) {
   run_page_script(native.webview.get(), script, module_loaded_);
 }
 
-NativeWebView* GtkShell::native_webview_impl(const std::string& label) {
+PrintSteps* GtkShell::print_steps_impl(const std::string& label) {
   auto found = natives_.find(label);
   return found == natives_.end() ? nullptr : found->second->print_view.get();
 }
@@ -222,9 +222,7 @@ bool GtkShell::post_to_main_impl(std::function<void()> task) {
 
 void GtkShell::run_loop_impl() {
   gtk_main();
-  stop_accepting_work();
-  std::fflush(nullptr);
-  _exit(0);
+  exit(0);
 }
 
 void GtkShell::quit_loop_impl() {

@@ -27,7 +27,7 @@ class GtkShell final : public Shell {
   Result<void> create_window_impl(const WindowOptions& options) override;
   void destroy_window_impl(const std::string& label) override;
   void eval_impl(const std::string& label, const std::string& script) override;
-  NativeWebView* native_webview_impl(const std::string& label) override;
+  PrintSteps* print_steps_impl(const std::string& label) override;
   bool post_to_main_impl(std::function<void()> task) override;
   [[noreturn]] void run_loop_impl() override;
   void quit_loop_impl() override;

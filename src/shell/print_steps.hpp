@@ -1,8 +1,9 @@
 #pragma once
-// The print service of a window's native web view, one call per step, each
-// returning a status code so that the print sequence itself is the program's
-// own code and a stand-in can fail any step.
+// The print steps of a window's web view: its print service, one call per
+// step, each returning a status code, so that the print sequence itself is
+// the program's own code and a stand-in can fail any step.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,11 +26,11 @@ inline constexpr std::uint32_t kEFail = 0x80004005;
 
 enum class PrintStatus { kSucceeded, kPrinterUnavailable, kOtherError };
 
-class NativeWebView {
+class PrintSteps {
  public:
   using PrintCompleted = std::function<void(HResult error, PrintStatus status)>;
 
-  virtual ~NativeWebView() = default;
+  virtual ~PrintSteps() = default;
 
   // The web view's print interface.
   virtual HResult query_print_interface() = 0;
@@ -43,8 +44,10 @@ class NativeWebView {
   virtual HResult set_margin_right(double inches) = 0;
   virtual HResult set_printer_name(const std::string& name) = 0;
   // Starts the print with the settings made so far; `completed` runs at most
-  // once, on the main thread, when the print has ended.
-  virtual HResult print(PrintCompleted completed) = 0;
+  // once, on the main thread, when the print has ended. A print service that
+  // must be asked something first (a default printer's name) gives up after
+  // `request_limit`, and the print ends as unavailable.
+  virtual HResult print(std::chrono::milliseconds request_limit, PrintCompleted completed) = 0;
 };
 
 }  // namespace lumivane::shell

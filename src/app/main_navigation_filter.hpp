@@ -8,9 +8,9 @@
 
 namespace lumivane::app {
 
-class NavigationFilter {
+class MainNavigationFilter {
  public:
-  explicit NavigationFilter(shell::AppHandle app) : app_(std::move(app)) {}
+  explicit MainNavigationFilter(shell::AppHandle app) : app_(std::move(app)) {}
   bool operator()(const std::string& address) const;
 
  private:
