@@ -50,11 +50,18 @@ runtime::Task<void> deliver(runtime::Task<T> task, std::shared_ptr<std::promise<
 
 // Runs `task` on the runtime and waits for its result. The bound only keeps a
 // task that never ends from hanging the test run.
+// Starts `task` on the runtime; its result comes in the future.
 template <class T>
-T run(runtime::Task<T> task, std::chrono::seconds limit = std::chrono::seconds(120)) {
+std::future<T> start(runtime::Task<T> task) {
   auto promise = std::make_shared<std::promise<T>>();
   auto future = promise->get_future();
   runtime::spawn_detached(deliver(std::move(task), promise));
+  return future;
+}
+
+template <class T>
+T run(runtime::Task<T> task, std::chrono::seconds limit = std::chrono::seconds(120)) {
+  auto future = start(std::move(task));
   if (future.wait_for(limit) != std::future_status::ready) {
     throw std::runtime_error("the awaited task did not end");
   }

@@ -190,12 +190,11 @@ TEST_F(UpdaterLimits, ChecksAtOnceShareOneRequestAndHoldNoThread) {
         {{"body", feed_->manifest("5.4.0", "c2ln").dump()}, {"hold_until_file", release}}}});
   auto updater = make_updater(feed_->hooks());
 
+  // Started in turn on the runtime: each has asked before the round trips
+  // below come back, so all of them ask while the first request is held.
   constexpr int kCalls = 24;
   std::vector<std::future<Result<std::optional<Update>>>> answers;
-  for (int i = 0; i < kCalls; ++i) {
-    answers.push_back(
-        std::async(std::launch::async, [&] { return updater_testing::run(updater->check()); }));
-  }
+  for (int i = 0; i < kCalls; ++i) answers.push_back(updater_testing::start(updater->check()));
   // While they wait, the runtime's workers and the blocking threads answer
   // at once.
   for (int i = 0; i < 32; ++i) {
@@ -204,6 +203,7 @@ TEST_F(UpdaterLimits, ChecksAtOnceShareOneRequestAndHoldNoThread) {
   }
   updater_testing::write_file(release, "");
   for (auto& answer : answers) {
+    ASSERT_EQ(answer.wait_for(120s), std::future_status::ready);
     auto offered = answer.get();
     ASSERT_TRUE(offered.ok()) << offered.error().text;
     ASSERT_TRUE(offered->has_value());
