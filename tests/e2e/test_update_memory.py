@@ -14,10 +14,10 @@ LIMIT = 256 * MIB
 # What the client may take over its resident memory before the download
 # besides the download's own bytes: the TLS session, curl's buffers, threads.
 MARGIN = 64 * MIB
-BOUND_S = STALL_SECONDS + 60
+BOUND_S = STALL_SECONDS + 30
 CHECK = "plugin:updater|check"
 DOWNLOAD = "plugin:updater|download"
-SIZE_TEXT = "larger than"
+SIZE_TEXT = "larger than 256 MiB"
 
 
 def held_offer(run, signature, release_route):

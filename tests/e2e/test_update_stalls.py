@@ -19,7 +19,7 @@ FEW_SECONDS = 5
 # Under a silent feed other commands answer at most this much later than
 # without it: well inside the stall limit, so that waiting for it would show.
 OTHERS_LEEWAY_MS = 3000
-BOUND_S = STALL_SECONDS + 60
+BOUND_S = STALL_SECONDS + 30
 CHECK = "plugin:updater|check"
 DOWNLOAD = "plugin:updater|download"
 NO_UPDATE = manifest(RUNNING_VERSION)
