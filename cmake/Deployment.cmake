@@ -27,3 +27,10 @@ set(LUMIVANE_UPDATER_CA_FILE "" CACHE STRING
   "Test builds: trust only this CA file for the update feed (empty: the system's store)")
 set(LUMIVANE_UPDATER_SOCKET "" CACHE STRING
   "Test builds: name of a Unix socket in the temporary folder that serves the updater's requests (empty: the network)")
+# How long a request of the self-updater may receive nothing (connecting and
+# the TLS handshake included) before it fails; test builds set a shorter one.
+set(LUMIVANE_UPDATER_STALL_SECONDS "30" CACHE STRING
+  "Seconds without a received byte after which a request of the self-updater fails")
+if(NOT LUMIVANE_UPDATER_STALL_SECONDS MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "LUMIVANE_UPDATER_STALL_SECONDS must be a whole number of seconds above 0")
+endif()

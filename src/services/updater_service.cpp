@@ -49,14 +49,19 @@ Result<void> UpdaterService::initialize(const shell::AppHandle& app,
   return success();
 }
 
-Result<std::unique_ptr<Updater>> UpdaterService::build_updater() const {
+Result<std::shared_ptr<Updater>> UpdaterService::build_updater() {
+  std::lock_guard lock(mutex_);
   if (!settings_ || shell_ == nullptr) return make_error("The updater is not initialized");
-  // The service lives inside the shell, and an updater of the update flow
-  // lives in a task that holds the shell: the plain pointer stays valid.
+  if (updater_) return updater_;
+  // The service lives inside the shell, and its updater is used by tasks that
+  // hold the shell: the plain pointer stays valid.
   shell::Shell* shell = shell_;
-  return Updater::create(
+  auto built = Updater::create(
       *settings_, shell->context().package.version, os::process_arguments(),
       [shell] { shell->cleanup_before_exit(); }, hooks_);
+  if (!built) return built.take_error();
+  updater_ = std::move(built.value());
+  return updater_;
 }
 
 void UpdaterService::handle_command(std::string_view command, shell::PageCall call) {
@@ -81,36 +86,25 @@ runtime::Task<void> UpdaterService::answer(UpdaterService& service, Command comm
                                            shell::PageCall call) {
   switch (command) {
     case Command::kCheck:
-      service.check(call.reply);
+      co_await service.check(call.reply);
       break;
     case Command::kDownload:
-      service.download(call.reply, false);
+      co_await service.download(call.reply, false);
       break;
     case Command::kInstall:
-      service.install(call.reply);
+      co_await service.install(call.reply);
       break;
     case Command::kDownloadAndInstall:
-      service.download(call.reply, true);
+      co_await service.download(call.reply, true);
       break;
   }
-  co_return;
 }
 
-Result<std::shared_ptr<Updater>> UpdaterService::page_updater() {
-  std::lock_guard lock(mutex_);
-  if (!page_updater_) {
-    auto built = build_updater();
-    if (!built) return built.take_error();
-    page_updater_ = std::move(built.value());
-  }
-  return page_updater_;
-}
-
-void UpdaterService::check(const shell::Reply& reply) {
-  auto updater = page_updater();
-  if (!updater) return reply.reject(updater.error().text);
-  auto offered = (*updater)->check();
-  if (!offered) return reply.reject(offered.error().text);
+runtime::Task<void> UpdaterService::check(const shell::Reply& reply) {
+  auto updater = build_updater();
+  if (!updater) co_return reply.reject(updater.error().text);
+  auto offered = co_await (*updater)->check();
+  if (!offered) co_return reply.reject(offered.error().text);
   {
     std::lock_guard lock(mutex_);
     offered_ = *offered;
@@ -124,23 +118,29 @@ Result<Update> UpdaterService::offered_update() const {
   return *offered_;
 }
 
-void UpdaterService::download(const shell::Reply& reply, bool then_install) {
-  auto updater = page_updater();
-  if (!updater) return reply.reject(updater.error().text);
+runtime::Task<void> UpdaterService::download(const shell::Reply& reply, bool then_install) {
+  auto updater = build_updater();
+  if (!updater) co_return reply.reject(updater.error().text);
   auto offered = offered_update();
-  if (!offered) return reply.reject(offered.error().text);
-  auto done = then_install ? (*updater)->download_and_install(*offered, {}, {})
-                           : (*updater)->download(*offered, {}, {});
+  if (!offered) co_return reply.reject(offered.error().text);
+  const DownloadChunkCallback no_chunks;
+  const DownloadFinishCallback no_finish;
+  Result<void> done;
+  if (then_install) {
+    done = co_await (*updater)->download_and_install(*offered, no_chunks, no_finish);
+  } else {
+    done = co_await (*updater)->download(*offered, no_chunks, no_finish);
+  }
   // An install that succeeds has ended the process; a test's exit returns.
   done ? reply.resolve("null") : reply.reject(done.error().text);
 }
 
-void UpdaterService::install(const shell::Reply& reply) {
-  auto updater = page_updater();
-  if (!updater) return reply.reject(updater.error().text);
+runtime::Task<void> UpdaterService::install(const shell::Reply& reply) {
+  auto updater = build_updater();
+  if (!updater) co_return reply.reject(updater.error().text);
   auto offered = offered_update();
-  if (!offered) return reply.reject(offered.error().text);
-  auto done = (*updater)->install(*offered);
+  if (!offered) co_return reply.reject(offered.error().text);
+  auto done = co_await (*updater)->install(*offered);
   done ? reply.resolve("null") : reply.reject(done.error().text);
 }
 

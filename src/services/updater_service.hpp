@@ -2,9 +2,12 @@
 // The self-updater as a registered service. Its state is the "updater" plugin
 // settings, parsed once when the application is built; from them, the running
 // version, the process's arguments and the window shell's clean-up before exit
-// it builds updaters for the update flow. It also answers the pages' commands
+// it builds one updater, which the update flow and the pages' commands share,
+// so that calls made at once share a check under way and take turns for the
+// one download kept in memory (updater.hpp). It answers the pages' commands
 // "plugin:updater|check", "download", "install" and "download_and_install" on
-// the runtime, never on the main thread:
+// the runtime, never on the main thread, and awaits the updater without
+// holding a worker:
 //
 //   check                 null, or {"version", "currentVersion", "date", "body"}
 //                         of the offered release, which the service remembers
@@ -48,23 +51,21 @@ class UpdaterService final : public shell::Service {
   // The parsed settings; none before initialize() has succeeded.
   const std::optional<UpdaterSettings>& settings() const { return settings_; }
 
-  // A new updater from the settings, the running version of the package
-  // information and this process's arguments; it runs the window shell's
-  // clean-up before starting an installer. Fails before initialize() has
-  // succeeded and when the public key is not a minisign public key.
-  Result<std::unique_ptr<Updater>> build_updater() const;
+  // The service's updater, built from the settings, the running version of
+  // the package information and this process's arguments at the first call;
+  // it runs the window shell's clean-up before starting an installer. Fails
+  // before initialize() has succeeded and when the public key is not a
+  // minisign public key.
+  Result<std::shared_ptr<Updater>> build_updater();
 
  private:
   enum class Command { kCheck, kDownload, kInstall, kDownloadAndInstall };
 
-  // Runs one page command to its answer; blocking, so only on the runtime.
+  // Runs one page command to its answer on the runtime.
   static runtime::Task<void> answer(UpdaterService& service, Command command, shell::PageCall call);
-  void check(const shell::Reply& reply);
-  void download(const shell::Reply& reply, bool then_install);
-  void install(const shell::Reply& reply);
-  // The updater of the pages' commands, made at the first one; it keeps a
-  // download for a later install.
-  Result<std::shared_ptr<Updater>> page_updater();
+  runtime::Task<void> check(const shell::Reply& reply);
+  runtime::Task<void> download(const shell::Reply& reply, bool then_install);
+  runtime::Task<void> install(const shell::Reply& reply);
   // The release of the last check, or an error saying there is none.
   Result<Update> offered_update() const;
 
@@ -73,7 +74,7 @@ class UpdaterService final : public shell::Service {
   UpdaterHooks hooks_;
 
   mutable std::mutex mutex_;
-  std::shared_ptr<Updater> page_updater_;
+  std::shared_ptr<Updater> updater_;
   std::optional<Update> offered_;  // the release of the last check
 };
 

@@ -5,9 +5,12 @@
 // process ends. It reports every step to the start page in the main window as
 // guarded page calls; every other outcome ends in the state "ready" with 100,
 // which sends the start page on. It never retries and drops every error text.
+//
+// The task awaits the self-updater without holding a worker: its requests run
+// on the updater's network thread, and so do the download's chunk and finish
+// callbacks, which only hand scripts to the window shell.
 
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 
 #include "runtime/runtime.hpp"
@@ -21,25 +24,12 @@ struct UpdateTask {
   shell::Window main_window;  // "main", with its web view
 };
 
-// The start page's update phases.
-inline constexpr std::string_view kChecking = "checking";
-inline constexpr std::string_view kDownloading = "downloading";
-inline constexpr std::string_view kInstalling = "installing";
-inline constexpr std::string_view kReady = "ready";
-
-// The bytes received so far of one download, shared by the task and its chunk
-// callback. The lock is held from adding a chunk until its progress script has
-// been handed to the web view, so that counts and pushes stay paired.
-struct DownloadCounter {
-  std::mutex lock;
-  std::uint64_t count = 0;
-};
-
 // Hands the state script (phase and progress) to the window's web view; a
 // failed evaluation is ignored.
 void push_update_state(const shell::Window& window, std::string_view phase, std::uint8_t progress);
-// Hands the progress script to the web view; a failed evaluation is ignored.
-void push_update_progress(const shell::Window& webview, std::uint8_t progress);
+// Hands the progress script to the window's web view; a failed evaluation is
+// ignored.
+void push_update_progress(const shell::Window& window, std::uint8_t progress);
 
 // The task body; started once, detached, by the setup step.
 runtime::Task<void> run_update_flow(UpdateTask task);

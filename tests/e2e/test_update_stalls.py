@@ -101,7 +101,7 @@ class SilentFeed(unittest.TestCase):
 def stalled_manifest(sent):
     """The manifest's headers and `sent` bytes of its body, then nothing."""
     return lambda release: {"/latest.json": {"body": manifest(OFFERED_VERSION, release[1]),
-                                             "send_bytes": sent, "then_silent": True}}
+                                             "stall_after_bytes": sent}}
 
 
 def stalled_download(sent):
@@ -110,7 +110,7 @@ def stalled_download(sent):
     offered the release."""
     return lambda release: {
         "/latest.json": [{"body": NO_UPDATE}, {"body": manifest(OFFERED_VERSION, release[1])}],
-        RELEASE_PATH: {"body_file": str(release[0]), "send_bytes": sent, "then_silent": True}}
+        RELEASE_PATH: {"body_file": str(release[0]), "stall_after_bytes": sent}}
 
 
 class Stalls(unittest.TestCase):

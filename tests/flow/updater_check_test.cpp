@@ -40,7 +40,7 @@ class UpdaterCheck : public ::testing::Test {
 TEST_F(UpdaterCheck, OffersAGreaterVersionForThisPlatform) {
   const json manifest = feed_->manifest("5.3.10", "c2lnbmF0dXJl");
   serve_manifest({{"body", manifest.dump()}});
-  auto update = make_updater()->check();
+  auto update = updater_testing::run(make_updater()->check());
   ASSERT_TRUE(update.ok()) << update.error().text;
   ASSERT_TRUE(update->has_value());
   const Update& offered = **update;
@@ -73,7 +73,7 @@ TEST_F(UpdaterCheck, OffersOnlyGreaterVersions) {
   };
   for (const auto& [version, offered] : cases) {
     serve_manifest({{"body", feed_->manifest(version, "c2ln").dump()}});
-    auto update = make_updater()->check();
+    auto update = updater_testing::run(make_updater()->check());
     ASSERT_TRUE(update.ok()) << version << ": " << update.error().text;
     if (offered == nullptr) {
       EXPECT_FALSE(update->has_value()) << version;
@@ -89,11 +89,11 @@ TEST_F(UpdaterCheck, AllowDowngradesOffersAnyOtherVersion) {
   settings.allow_downgrades = true;
   auto updater = make_updater(settings, feed_->hooks());
   serve_manifest({{"body", feed_->manifest("5.3.6", "c2ln").dump()}});
-  auto lower = updater->check();
+  auto lower = updater_testing::run(updater->check());
   ASSERT_TRUE(lower.ok());
   EXPECT_TRUE(lower->has_value());
   serve_manifest({{"body", feed_->manifest("5.3.7+other", "c2ln").dump()}});
-  auto equal = updater->check();
+  auto equal = updater_testing::run(updater->check());
   ASSERT_TRUE(equal.ok());
   EXPECT_FALSE(equal->has_value());
 }
@@ -125,7 +125,7 @@ TEST_F(UpdaterCheck, BadFeedsAreErrors) {
   };
   for (const auto& [route, error] : cases) {
     serve_manifest(route);
-    auto update = make_updater()->check();
+    auto update = updater_testing::run(make_updater()->check());
     ASSERT_FALSE(update.ok()) << route.dump();
     EXPECT_EQ(update.error().text.substr(0, error.size()), error) << update.error().text;
   }
@@ -135,7 +135,7 @@ TEST_F(UpdaterCheck, UnreachableFeedIsAnError) {
   const updater_testing::RefusingPort refusing;
   UpdaterSettings settings = feed_->settings();
   settings.endpoint = refusing.url("/latest.json");
-  auto update = make_updater(settings, feed_->hooks())->check();
+  auto update = updater_testing::run(make_updater(settings, feed_->hooks())->check());
   ASSERT_FALSE(update.ok());
   EXPECT_EQ(update.error().text.rfind("Update check failed: Request failed: ", 0), 0u)
       << update.error().text;
@@ -147,7 +147,7 @@ TEST_F(UpdaterCheck, RefusesUntrustedCertificatesWrongNamesAndPlainHttp) {
   // The system's store does not know the test CA.
   UpdaterHooks system_store = feed_->hooks();
   system_store.ca_file.reset();
-  auto untrusted = make_updater(feed_->settings(), system_store)->check();
+  auto untrusted = updater_testing::run(make_updater(feed_->settings(), system_store)->check());
   ASSERT_FALSE(untrusted.ok());
   EXPECT_NE(untrusted.error().text.find("certificate"), std::string::npos)
       << untrusted.error().text;
@@ -157,7 +157,7 @@ TEST_F(UpdaterCheck, RefusesUntrustedCertificatesWrongNamesAndPlainHttp) {
   wrong_name.endpoint = feed_->server().url("/latest.json", "other.lumivane.test");
   UpdaterHooks wrong_hooks = feed_->hooks();
   wrong_hooks.resolve.push_back(feed_->server().resolve("other.lumivane.test"));
-  auto mismatch = make_updater(wrong_name, wrong_hooks)->check();
+  auto mismatch = updater_testing::run(make_updater(wrong_name, wrong_hooks)->check());
   ASSERT_FALSE(mismatch.ok());
   EXPECT_NE(mismatch.error().text.find("certificate"), std::string::npos) << mismatch.error().text;
 
@@ -167,7 +167,7 @@ TEST_F(UpdaterCheck, RefusesUntrustedCertificatesWrongNamesAndPlainHttp) {
   feed_->server().set_routes(
       {{"/latest.json", {{"status", 302}, {"headers", {{"Location", http_url}}}}},
        {"/plain.json", {{"body", feed_->manifest("5.4.0", "c2ln").dump()}}}});
-  auto downgraded = make_updater()->check();
+  auto downgraded = updater_testing::run(make_updater()->check());
   ASSERT_FALSE(downgraded.ok());
   EXPECT_EQ(downgraded.error().text.rfind("Update check failed: Request failed: ", 0), 0u)
       << downgraded.error().text;
@@ -177,7 +177,7 @@ TEST_F(UpdaterCheck, RefusesUntrustedCertificatesWrongNamesAndPlainHttp) {
   feed_->server().set_routes(
       {{"/latest.json", {{"status", 302}, {"headers", {{"Location", "/moved.json"}}}}},
        {"/moved.json", {{"body", feed_->manifest("5.4.0", "c2ln").dump()}}}});
-  auto moved = make_updater()->check();
+  auto moved = updater_testing::run(make_updater()->check());
   ASSERT_TRUE(moved.ok()) << moved.error().text;
   EXPECT_TRUE(moved->has_value());
 

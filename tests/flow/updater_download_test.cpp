@@ -52,11 +52,14 @@ class UpdaterDownload : public ::testing::Test {
   }
   static void TearDownTestSuite() { feed_.reset(); }
 
-  void SetUp() override {
+  void SetUp() override { updater_ = make_updater(); }
+
+  // A fresh updater keeps no download of an earlier case.
+  static std::unique_ptr<Updater> make_updater() {
     auto updater =
         Updater::create(feed_->settings(), *parse_semver("5.3.7"), {}, {}, feed_->hooks());
-    ASSERT_TRUE(updater.ok()) << updater.error().text;
-    updater_ = std::move(updater.value());
+    EXPECT_TRUE(updater.ok()) << updater.error().text;
+    return updater.ok() ? std::move(updater.value()) : nullptr;
   }
 
   static Update update_of(const std::string& signature, const std::string& path = "/app.bin") {
@@ -92,9 +95,10 @@ TEST_F(UpdaterDownload, ChunksCarryTheTotalOfContentLength) {
     json route = release_route();
     route["content_length"] = c.content_length;
     feed_->server().set_routes({{"/app.bin", route}});
+    updater_ = make_updater();
     Events events;
-    auto downloaded =
-        updater_->download(update_of(signature_), events.on_chunk(), events.on_finish());
+    auto downloaded = updater_testing::run(
+        updater_->download(update_of(signature_), events.on_chunk(), events.on_finish()));
     ASSERT_TRUE(downloaded.ok()) << downloaded.error().text;
     EXPECT_GT(events.lengths.size(), 1u);
     EXPECT_EQ(events.bytes(), release_.size());
@@ -112,7 +116,9 @@ TEST_F(UpdaterDownload, LegacySignaturesAreAccepted) {
   feed_->server().set_routes({{"/app.bin", release_route()}});
   const std::string legacy = feed_->key().sign(feed_->dir() / "release.bin", true);
   Events events;
-  EXPECT_TRUE(updater_->download(update_of(legacy), events.on_chunk(), events.on_finish()).ok());
+  EXPECT_TRUE(updater_testing::run(
+                  updater_->download(update_of(legacy), events.on_chunk(), events.on_finish()))
+                  .ok());
 }
 
 TEST_F(UpdaterDownload, ErrorStatusFailsWithoutChunks) {
@@ -123,7 +129,8 @@ TEST_F(UpdaterDownload, ErrorStatusFailsWithoutChunks) {
     route["status"] = status;
     feed_->server().set_routes({{"/app.bin", route}});
     Events events;
-    auto result = updater_->download(update_of(signature_), events.on_chunk(), events.on_finish());
+    auto result = updater_testing::run(
+        updater_->download(update_of(signature_), events.on_chunk(), events.on_finish()));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text,
               "Download request failed with status: " + std::to_string(status));
@@ -137,13 +144,14 @@ TEST_F(UpdaterDownload, TruncatedBodyFailsBeforeTheFinish) {
   route["send_bytes"] = 70000;
   feed_->server().set_routes({{"/app.bin", route}});
   Events events;
-  auto result = updater_->download(update_of(signature_), events.on_chunk(), events.on_finish());
+  auto result = updater_testing::run(
+      updater_->download(update_of(signature_), events.on_chunk(), events.on_finish()));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text.rfind("Download failed: Request failed: ", 0), 0u)
       << result.error().text;
   EXPECT_LE(events.bytes(), 70000u);
   EXPECT_EQ(events.finished, 0);
-  EXPECT_FALSE(updater_->install(update_of(signature_)).ok());
+  EXPECT_FALSE(updater_testing::run(updater_->install(update_of(signature_))).ok());
 }
 
 TEST_F(UpdaterDownload, ZeroBytesFinishOnceThenFailTheSignature) {
@@ -151,7 +159,8 @@ TEST_F(UpdaterDownload, ZeroBytesFinishOnceThenFailTheSignature) {
     SCOPED_TRACE(length.dump());
     feed_->server().set_routes({{"/app.bin", {{"body", ""}, {"content_length", length}}}});
     Events events;
-    auto result = updater_->download(update_of(signature_), events.on_chunk(), events.on_finish());
+    auto result = updater_testing::run(
+        updater_->download(update_of(signature_), events.on_chunk(), events.on_finish()));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text,
               "Signature verification failed: The signature does not match the data");
@@ -177,13 +186,14 @@ TEST_F(UpdaterDownload, BadSignaturesFailAfterTheFinishAndKeepNothing) {
   for (const auto& [name, signature] : cases) {
     SCOPED_TRACE(name);
     Events events;
-    auto result = updater_->download(update_of(signature), events.on_chunk(), events.on_finish());
+    auto result = updater_testing::run(
+        updater_->download(update_of(signature), events.on_chunk(), events.on_finish()));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text.rfind("Signature verification failed: ", 0), 0u)
         << result.error().text;
     EXPECT_EQ(events.bytes(), release_.size());
     EXPECT_EQ(events.finished, 1);
-    auto install = updater_->install(update_of(signature));
+    auto install = updater_testing::run(updater_->install(update_of(signature)));
     ASSERT_FALSE(install.ok());
     EXPECT_EQ(install.error().text, "The update has not been downloaded");
   }
@@ -220,17 +230,19 @@ TEST_F(UpdaterDownload, LargeReleasesAreCheckedAsTheyArrive) {
       {"other bytes, legacy", size, tampered_legacy, no_match},
       // The client reads only the announced bytes: a shortened release.
       {"announced short", std::to_string(large.size() - 5000), signed_ed, no_match},
-      // A header far beyond any release sets aside a bounded room only, and
-      // the transfer then fails on the missing bytes, not for lack of memory.
-      {"announced a terabyte", "1000000000000", signed_ed, "Download failed: Request failed: "},
+      // A header far beyond the limit is refused before any byte is kept.
+      {"announced a terabyte", "1000000000000", signed_ed,
+       "Download failed: the download is larger than 256 MiB"},
   };
   json route = {{"body_file", file.string()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     route["content_length"] = c.content_length;
     feed_->server().set_routes({{"/app.bin", route}});
+    updater_ = make_updater();
     Events events;
-    auto result = updater_->download(update_of(c.signature), events.on_chunk(), events.on_finish());
+    auto result = updater_testing::run(
+        updater_->download(update_of(c.signature), events.on_chunk(), events.on_finish()));
     if (c.error.empty()) {
       ASSERT_TRUE(result.ok()) << result.error().text;
       EXPECT_EQ(events.bytes(), large.size());

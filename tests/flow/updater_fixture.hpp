@@ -11,11 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -23,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/runtime.hpp"
 #include "services/updater/updater.hpp"
 #include "services/updater/updater_settings.hpp"
 
@@ -33,6 +38,28 @@ namespace lumivane::updater_testing {
 namespace fs = std::filesystem;
 
 inline const fs::path kUpdateFixtures = fs::path(LUMIVANE_SOURCE_DIR) / "tests/fixtures/update";
+
+template <class T>
+runtime::Task<void> deliver(runtime::Task<T> task, std::shared_ptr<std::promise<T>> promise) {
+  try {
+    promise->set_value(co_await std::move(task));
+  } catch (...) {
+    promise->set_exception(std::current_exception());
+  }
+}
+
+// Runs `task` on the runtime and waits for its result. The bound only keeps a
+// task that never ends from hanging the test run.
+template <class T>
+T run(runtime::Task<T> task, std::chrono::seconds limit = std::chrono::seconds(120)) {
+  auto promise = std::make_shared<std::promise<T>>();
+  auto future = promise->get_future();
+  runtime::spawn_detached(deliver(std::move(task), promise));
+  if (future.wait_for(limit) != std::future_status::ready) {
+    throw std::runtime_error("the awaited task did not end");
+  }
+  return future.get();
+}
 
 class TempDir {
  public:

@@ -88,7 +88,8 @@ class UpdaterInstall : public ::testing::Test {
 TEST_F(UpdaterInstall, StartsTheVerifiedInstallerInPassiveModeAndEnds) {
   const std::string installer = session_recording_installer(fifo_);
   const Update update = release(installer);
-  auto result = make_updater()->download_and_install(update, on_chunk(), on_finish());
+  auto result =
+      updater_testing::run(make_updater()->download_and_install(update, on_chunk(), on_finish()));
   ASSERT_TRUE(result.ok()) << result.error().text;
   EXPECT_EQ(events_, (std::vector<std::string>{"finish", "before exit", "exit 0"}));
 
@@ -117,11 +118,11 @@ TEST_F(UpdaterInstall, StartsTheVerifiedInstallerInPassiveModeAndEnds) {
 TEST_F(UpdaterInstall, DownloadThenInstallUsesTheConfiguredMode) {
   const Update update = release(session_recording_installer(fifo_));
   auto updater = make_updater(InstallMode::kQuiet);
-  ASSERT_TRUE(updater->download(update, on_chunk(), on_finish()).ok());
+  ASSERT_TRUE(updater_testing::run(updater->download(update, on_chunk(), on_finish())).ok());
   EXPECT_TRUE(empty_dir(installs_)) << "written before install";
   EXPECT_EQ(events_, (std::vector<std::string>{"finish"}));
 
-  ASSERT_TRUE(updater->install(update).ok());
+  ASSERT_TRUE(updater_testing::run(updater->install(update)).ok());
   EXPECT_EQ(events_, (std::vector<std::string>{"finish", "before exit", "exit 0"}));
   const auto record = read_record(fifo_);
   ASSERT_TRUE(record.has_value());
@@ -132,7 +133,8 @@ TEST_F(UpdaterInstall, DownloadThenInstallUsesTheConfiguredMode) {
 TEST_F(UpdaterInstall, WronglySignedWritesAndStartsNothing) {
   auto other_key = updater_testing::MinisignKey::make(work_.path(), "other");
   const Update update = release(session_recording_installer(fifo_), &other_key);
-  auto result = make_updater()->download_and_install(update, on_chunk(), on_finish());
+  auto result =
+      updater_testing::run(make_updater()->download_and_install(update, on_chunk(), on_finish()));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text,
             "Signature verification failed: The signature was made with another key");
@@ -142,7 +144,8 @@ TEST_F(UpdaterInstall, WronglySignedWritesAndStartsNothing) {
 
 TEST_F(UpdaterInstall, AnInstallerThatCannotStartIsRemoved) {
   const Update update = release("signed, but no program\n");
-  auto result = make_updater()->download_and_install(update, on_chunk(), on_finish());
+  auto result =
+      updater_testing::run(make_updater()->download_and_install(update, on_chunk(), on_finish()));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text.rfind("Could not start the installer: ", 0), 0u)
       << result.error().text;
@@ -154,7 +157,7 @@ TEST_F(UpdaterInstall, AnInstallerThatCannotStartIsRemoved) {
 
 TEST_F(UpdaterInstall, InstallWithoutDownloadIsAnError) {
   const Update update = release(session_recording_installer(fifo_));
-  auto result = make_updater()->install(update);
+  auto result = updater_testing::run(make_updater()->install(update));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text, "The update has not been downloaded");
   EXPECT_TRUE(events_.empty());

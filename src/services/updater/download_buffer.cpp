@@ -67,24 +67,46 @@ bool fault_in(std::span<std::uint8_t> step) {
 // Faulting in the reserved room ahead of the bytes, on the pool. A fresh page
 // is cleared by the system when it is first written; without this that
 // happens on the receiving thread while it copies each chunk in, nearly half
-// of its work. The bytes are never touched here, only the pages under them.
+// of its work. The bytes are never touched here, only the pages under them,
+// and never more than kFaultAhead past the bytes, so that an announced size
+// takes no memory before its bytes come.
 struct DownloadBuffer::Prefault {
+  explicit Prefault(std::span<std::uint8_t> room) : pages(room) {}
+
+  const std::span<std::uint8_t> pages;
   std::mutex mutex;
   std::condition_variable idle;
-  bool running = false;  // a step is faulting pages in
-  bool stopped = false;  // no step may start
+  std::size_t faulted = 0;  // of `pages`, from its start
+  std::size_t wanted = 0;   // faulted in up to here when the pool gets to it
+  bool posted = false;      // a run waits on the pool
+  bool running = false;     // a step is faulting pages in
+  bool stopped = false;     // no step may start
 
-  static void run(const std::shared_ptr<Prefault>& self, std::span<std::uint8_t> pages) {
-    std::unique_lock lock(self->mutex);
-    for (std::size_t done = 0; done < pages.size() && !self->stopped; done += kFaultStep) {
-      self->running = true;
+  static void run(const std::shared_ptr<Prefault>& self) {
+    Prefault& p = *self;
+    std::unique_lock lock(p.mutex);
+    p.posted = false;
+    while (!p.stopped && p.faulted < p.wanted) {
+      const std::size_t step = std::min(kFaultStep, p.wanted - p.faulted);
+      p.running = true;
       lock.unlock();
-      const bool faulted = fault_in(pages.subspan(done, std::min(kFaultStep, pages.size() - done)));
+      const bool faulted = fault_in(p.pages.subspan(p.faulted, step));
       lock.lock();
-      self->running = false;
-      self->idle.notify_all();
-      if (!faulted) break;
+      p.running = false;
+      p.faulted += step;
+      p.idle.notify_all();
+      if (!faulted) p.stopped = true;
     }
+  }
+
+  // Wants the pages up to `end` (an offset in `pages`); true when a run is to
+  // be posted for them.
+  bool want(std::size_t end) {
+    std::lock_guard lock(mutex);
+    wanted = std::max(wanted, std::min(end, pages.size()));
+    if (posted || running || stopped || faulted >= wanted) return false;
+    posted = true;
+    return true;
   }
 
   // Ends the faulting in: a step under way ends first; one not yet begun
@@ -133,8 +155,11 @@ struct DownloadBuffer::Hashing {
   }
 };
 
-DownloadBuffer::DownloadBuffer(std::optional<MinisignPrehash> prehash, std::size_t hash_batch)
-    : prehash_(std::move(prehash)), hash_batch_(std::max<std::size_t>(hash_batch, 1)) {}
+DownloadBuffer::DownloadBuffer(std::optional<MinisignPrehash> prehash, std::size_t hash_batch,
+                               std::size_t room_limit)
+    : prehash_(std::move(prehash)),
+      hash_batch_(std::max<std::size_t>(hash_batch, 1)),
+      room_limit_(room_limit) {}
 
 DownloadBuffer::~DownloadBuffer() {
   if (prefault_) prefault_->stop();
@@ -151,8 +176,8 @@ void DownloadBuffer::reserve(std::size_t size) {
   const auto pages = reserved_pages(bytes_);
   prefer_large_pages(pages);
   if (!pages.empty() && bytes_.empty() && !prefault_) {
-    prefault_ = std::make_shared<Prefault>();
-    asio::post(runtime::pool(), [prefault = prefault_, pages] { Prefault::run(prefault, pages); });
+    prefault_ = std::make_shared<Prefault>(pages);
+    fault_ahead();
   }
   if (prehash_ && size > 0 && bytes_.empty() && !hashing_) {
     hashing_ = std::make_shared<Hashing>(std::move(*prehash_), hash_batch_);
@@ -162,10 +187,19 @@ void DownloadBuffer::reserve(std::size_t size) {
 
 void DownloadBuffer::append(std::span<const std::uint8_t> chunk) {
   if (chunk.size() > bytes_.capacity() - bytes_.size()) {
-    if (prefault_) prefault_->stop();
+    // The bytes move: nothing on the pool may read them or their pages now.
+    if (prefault_) {
+      prefault_->stop();
+      prefault_.reset();
+    }
     if (hashing_) stop_pool_hashing();
+    const std::size_t needed = bytes_.size() + chunk.size();
+    const std::size_t doubled =
+        bytes_.capacity() > room_limit_ / 2 ? room_limit_ : bytes_.capacity() * 2;
+    bytes_.reserve(std::max(needed, std::min(doubled, room_limit_)));
   }
   bytes_.insert(bytes_.end(), chunk.begin(), chunk.end());
+  if (prefault_) fault_ahead();
   if (hashing_) {
     publish();
   } else if (prehash_) {
@@ -179,6 +213,15 @@ std::optional<MinisignPrehashValue> DownloadBuffer::finish_prehash() {
   auto value = prehash_->finish();
   prehash_.reset();
   return value;
+}
+
+void DownloadBuffer::fault_ahead() {
+  // The pages' offset of the end of the bytes, then the step ahead of it.
+  const auto begin = static_cast<std::size_t>(prefault_->pages.data() - bytes_.data());
+  const std::size_t end = bytes_.size() + kFaultAhead;
+  if (end > begin && prefault_->want(end - begin)) {
+    asio::post(runtime::pool(), [prefault = prefault_] { Prefault::run(prefault); });
+  }
 }
 
 void DownloadBuffer::publish() {

@@ -7,7 +7,9 @@
 #include <mutex>
 
 #include "base/text.hpp"
+#include "runtime/channel.hpp"
 #include "services/updater/content_length.hpp"
+#include "services/updater/transfer_loop.hpp"
 
 namespace lumivane::services {
 namespace {
@@ -36,78 +38,30 @@ bool is_success(long status) {
   return status >= 200 && status <= 299;
 }
 
-// One request's state, shared with libcurl's callbacks.
-struct Transfer {
-  CURL* handle = nullptr;
-  // Memory mode: body and its limit. Streaming mode: the sink.
-  std::string body;
-  std::size_t max_body = 0;
-  const ChunkSink* sink = nullptr;
-
-  std::optional<std::uint64_t> content_length;
-  bool content_length_seen = false;
+// How a request ended, as the awaiting caller reads it.
+struct Outcome {
+  std::optional<std::string> error;  // a transport error's or a stall's text
+  long status = 0;
+  std::string body;  // memory mode
+  bool too_large = false;
+  bool out_of_memory = false;  // the body could not be kept
   bool stopped_for_status = false;
-  bool stopped_for_size = false;
   std::exception_ptr sink_failure;
-
-  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
-    auto& transfer = *static_cast<Transfer*>(self);
-    const std::string_view line(data, size * count);
-    constexpr std::string_view kName = "content-length:";
-    if (line.starts_with("HTTP/")) {
-      // A new response (after a redirect or an interim answer) starts afresh.
-      transfer.content_length.reset();
-      transfer.content_length_seen = false;
-    } else if (!transfer.content_length_seen && starts_with_ignoring_ascii_case(line, kName)) {
-      transfer.content_length = parse_content_length(line.substr(kName.size()));
-      transfer.content_length_seen = true;
-    }
-    return size * count;
-  }
-
-  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
-    auto& transfer = *static_cast<Transfer*>(self);
-    const std::size_t length = size * count;
-    long status = 0;
-    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
-    if (transfer.sink != nullptr) {
-      if (!is_success(status)) {
-        transfer.stopped_for_status = true;
-        return 0;
-      }
-      try {
-        (*transfer.sink)(std::span(reinterpret_cast<const std::uint8_t*>(data), length),
-                         transfer.content_length);
-      } catch (...) {
-        transfer.sink_failure = std::current_exception();
-        return 0;
-      }
-      return length;
-    }
-    if (length > transfer.max_body - transfer.body.size()) {
-      transfer.stopped_for_size = true;
-      return 0;
-    }
-    try {
-      transfer.body.append(data, length);
-    } catch (...) {
-      transfer.stopped_for_size = true;
-      return 0;
-    }
-    return length;
-  }
 };
 
-class Request {
+// One request: its easy handle and the state its libcurl callbacks share. Made
+// by the caller, then owned by the network thread until it ends.
+class Request final : public TransferLoop::Transfer {
  public:
   Request(const HttpClientOptions& options, const std::string& url, std::string_view accept,
-          Transfer& transfer) {
+          BodyLimit limit, const ChunkSink* sink, runtime::Sender<Outcome> done)
+      : limit_(std::move(limit)), sink_(sink), done_(std::move(done)) {
+    stall_limit = options.stall_limit;
     handle_.reset(curl_easy_init());
     if (!handle_) {
       failed_ = true;
       return;
     }
-    transfer.handle = handle_.get();
     append(headers_, "Accept: " + std::string(accept));
     for (const auto& entry : options.resolve) append(resolve_, entry);
 
@@ -123,6 +77,10 @@ class Request {
     set(CURLOPT_HTTPGET, 1L);
     set(CURLOPT_HTTPHEADER, headers_.get());
     set(CURLOPT_ERRORBUFFER, error_text_);
+    // The network thread ends a request that receives nothing for the stall
+    // limit; libcurl's own bound on connecting (five minutes by default)
+    // is set to the same, and its time-out reads the same.
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(stall_limit.count()));
     if (!options.user_agent.empty()) set(CURLOPT_USERAGENT, options.user_agent.c_str());
     if (options.ca_file) {
       ca_file_ = options.ca_file->string();
@@ -134,32 +92,89 @@ class Request {
       unix_socket_ = options.unix_socket->string();
       set(CURLOPT_UNIX_SOCKET_PATH, unix_socket_.c_str());
     }
-    set(CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-    set(CURLOPT_HEADERDATA, &transfer);
-    set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-    set(CURLOPT_WRITEDATA, &transfer);
+    set(CURLOPT_HEADERFUNCTION, &Request::on_header);
+    set(CURLOPT_HEADERDATA, this);
+    set(CURLOPT_WRITEFUNCTION, &Request::on_body);
+    set(CURLOPT_WRITEDATA, this);
+    stalled_text_ = stalled_request_text(options.stall_limit);
   }
 
-  // The result of the transfer: its status, or a transport error's text.
-  Result<long> perform() {
-    if (failed_) return make_error("The request could not be prepared");
-    const CURLcode code = curl_easy_perform(handle_.get());
-    long status = 0;
-    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (code != CURLE_OK) {
-      std::string text = error_text_[0] != '\0' ? error_text_ : curl_easy_strerror(code);
-      return make_error("Request failed: " + text);
+  bool failed() const { return failed_; }
+  CURL* handle() override { return handle_.get(); }
+
+  void finish(End end, CURLcode code) override {
+    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &outcome_.status);
+    if (end == End::kStalled || (end == End::kDone && code == CURLE_OPERATION_TIMEDOUT)) {
+      outcome_.error = stalled_text_;
+    } else if (end == End::kShutDown) {
+      outcome_.error = "Request failed: the updater has shut down";
+    } else if (code != CURLE_OK) {
+      outcome_.error = std::string("Request failed: ") +
+                       (error_text_[0] != '\0' ? error_text_ : curl_easy_strerror(code));
     }
-    return status;
+    (void)done_.try_send(std::move(outcome_));
   }
 
+ private:
   long status() const {
     long status = 0;
     curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
     return status;
   }
 
- private:
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& request = *static_cast<Request*>(self);
+    TransferLoop::progressed(request);
+    const std::string_view line(data, size * count);
+    constexpr std::string_view kName = "content-length:";
+    if (line.starts_with("HTTP/")) {
+      // A new response (after a redirect or an interim answer) starts afresh.
+      request.content_length_.reset();
+      request.content_length_seen_ = false;
+    } else if (!request.content_length_seen_ && starts_with_ignoring_ascii_case(line, kName)) {
+      request.content_length_ = parse_content_length(line.substr(kName.size()));
+      request.content_length_seen_ = true;
+    } else if ((line == "\r\n" || line == "\n") && is_success(request.status()) &&
+               request.content_length_ && *request.content_length_ > request.limit_.max_bytes) {
+      // The end of a successful answer's headers: one that announces more
+      // than may be kept is refused before its body is read.
+      request.outcome_.too_large = true;
+      return 0;
+    }
+    return size * count;
+  }
+
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& request = *static_cast<Request*>(self);
+    TransferLoop::progressed(request);
+    const std::size_t length = size * count;
+    Outcome& outcome = request.outcome_;
+    if (request.sink_ != nullptr && !is_success(request.status())) {
+      outcome.stopped_for_status = true;
+      return 0;
+    }
+    if (length > request.limit_.max_bytes - request.received_) {
+      outcome.too_large = true;
+      return 0;
+    }
+    request.received_ += length;
+    try {
+      if (request.sink_ != nullptr) {
+        (*request.sink_)(std::span(reinterpret_cast<const std::uint8_t*>(data), length),
+                         request.content_length_);
+      } else {
+        outcome.body.append(data, length);
+      }
+    } catch (const std::bad_alloc&) {
+      outcome.out_of_memory = true;
+      return 0;
+    } catch (...) {
+      outcome.sink_failure = std::current_exception();
+      return 0;
+    }
+    return length;
+  }
+
   template <class T>
   void set(CURLoption option, T value) {
     if (!failed_ && curl_easy_setopt(handle_.get(), option, value) != CURLE_OK) failed_ = true;
@@ -175,43 +190,80 @@ class Request {
     list.reset(grown);
   }
 
+  BodyLimit limit_;
+  const ChunkSink* sink_;  // streaming mode; memory mode without
+  runtime::Sender<Outcome> done_;
+  Outcome outcome_;
+  std::uint64_t received_ = 0;
+  std::optional<std::uint64_t> content_length_;
+  bool content_length_seen_ = false;
+
   EasyHandle handle_;
   HeaderList headers_;
   HeaderList resolve_;
   std::string ca_file_;
   std::string unix_socket_;
+  std::string stalled_text_;
   char error_text_[CURL_ERROR_SIZE] = {};
   bool failed_ = false;
 };
 
-}  // namespace
-
-HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)) {}
-
-Result<HttpResponse> HttpClient::get(const std::string& url, std::string_view accept,
-                                     std::size_t max_body) const {
-  if (auto ready = ensure_curl(); !ready) return ready.take_error();
-  Transfer transfer;
-  transfer.max_body = max_body;
-  Request request(options_, url, accept, transfer);
-  auto status = request.perform();
-  if (transfer.stopped_for_size) {
-    return make_error("The response is larger than " + std::to_string(max_body) + " bytes");
-  }
-  if (!status) return status.take_error();
-  return HttpResponse{*status, std::move(transfer.body)};
+Outcome failed(std::string text) {
+  Outcome outcome;
+  outcome.error = std::move(text);
+  return outcome;
 }
 
-Result<long> HttpClient::get_streaming(const std::string& url, std::string_view accept,
-                                       const ChunkSink& sink) const {
-  if (auto ready = ensure_curl(); !ready) return ready.take_error();
-  Transfer transfer;
-  transfer.sink = &sink;
-  Request request(options_, url, accept, transfer);
-  auto status = request.perform();
-  if (transfer.sink_failure) std::rethrow_exception(transfer.sink_failure);
-  if (transfer.stopped_for_status) return request.status();
-  return status;
+// Runs one request on the network thread and awaits its end.
+// (A coroutine: no argument is a temporary of the caller's co_await, which
+// this compiler may destroy twice.)
+runtime::Task<Outcome> perform(const std::shared_ptr<TransferLoop>& loop,
+                               const HttpClientOptions& options, const std::string& url,
+                               const std::string& accept, const BodyLimit& limit,
+                               const ChunkSink* sink) {
+  if (auto ready = ensure_curl(); !ready) co_return failed(ready.error().text);
+  auto [sender, receiver] = runtime::make_channel<Outcome>(1);
+  auto request = std::make_unique<Request>(options, url, accept, limit, sink, std::move(sender));
+  if (request->failed()) co_return failed("The request could not be prepared");
+  loop->start(std::move(request));
+  // The request sends its outcome before it goes, so one always comes.
+  auto outcome = co_await receiver.receive();
+  if (!outcome) co_return failed("Request failed: no outcome");
+  co_return std::move(*outcome);
+}
+
+}  // namespace
+
+std::string stalled_request_text(std::chrono::seconds limit) {
+  return "Request failed: no data received for " + std::to_string(limit.count()) + " s";
+}
+
+HttpClient::HttpClient(HttpClientOptions options)
+    : options_(std::move(options)), loop_(TransferLoop::shared()) {}
+
+HttpClient::~HttpClient() = default;
+
+runtime::Task<Result<HttpResponse>> HttpClient::get(const std::string& url,
+                                                    const std::string& accept,
+                                                    const BodyLimit& limit) const {
+  Outcome outcome = co_await perform(loop_, options_, url, accept, limit, nullptr);
+  if (outcome.too_large) co_return make_error(limit.too_large);
+  if (outcome.out_of_memory) co_return make_error("out of memory");
+  if (outcome.error) co_return make_error(std::move(*outcome.error));
+  co_return HttpResponse{outcome.status, std::move(outcome.body)};
+}
+
+runtime::Task<Result<long>> HttpClient::get_streaming(const std::string& url,
+                                                      const std::string& accept,
+                                                      const BodyLimit& limit,
+                                                      const ChunkSink& sink) const {
+  Outcome outcome = co_await perform(loop_, options_, url, accept, limit, &sink);
+  if (outcome.sink_failure) std::rethrow_exception(outcome.sink_failure);
+  if (outcome.too_large) co_return make_error(limit.too_large);
+  if (outcome.out_of_memory) co_return make_error("out of memory");
+  if (outcome.stopped_for_status) co_return outcome.status;
+  if (outcome.error) co_return make_error(std::move(*outcome.error));
+  co_return outcome.status;
 }
 
 }  // namespace lumivane::services
