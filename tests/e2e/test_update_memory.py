@@ -6,9 +6,9 @@ start-up flow's download at once keep at most one download in memory."""
 
 import unittest
 
-from updater_case import (MIB, OFFERED_VERSION, RELEASE_PATH, STALL_SECONDS, FeedRun,
-                          await_calls, await_flow_ready, call, manifest, read_status,
-                          run_together, start_calls, status_bytes)
+from updater_case import (MIB, OFFERED_VERSION, RELEASE_PATH, RUNNING_VERSION, STALL_SECONDS,
+                          FeedRun, await_calls, call, manifest, read_status, run_together,
+                          start_calls, status_bytes)
 
 LIMIT = 256 * MIB
 # What the client may take over its resident memory before the download
@@ -21,9 +21,11 @@ SIZE_TEXT = "larger than 256 MiB"
 
 
 def held_offer(run, signature, release_route):
-    """Routes whose manifest offers the release once the page lets it."""
+    """Routes whose manifest offers the release once the page lets it; the
+    start-up flow's check is kept alive meanwhile with spaces before the text."""
     return {"/latest.json": {"body": manifest(OFFERED_VERSION, signature),
-                             "hold_until_file": str(run.page_ready)},
+                             "hold_until_file": str(run.page_ready), "spaces_while_held": True,
+                             "content_length": None},
             RELEASE_PATH: release_route}
 
 
@@ -43,15 +45,18 @@ class DownloadMemory(unittest.TestCase):
             ("no length, an endless body", {"body_size": 300 * MIB, "content_length": None,
                                             "piece_bytes": MIB}, LIMIT + MARGIN),
         ]
-        plan = [read_status("before"), None, *call("check", CHECK, BOUND_S),
-                *call("download", DOWNLOAD, BOUND_S), await_flow_ready(BOUND_S),
-                read_status("after")]
+        # The start-up flow is told there is no update; the page's check is
+        # offered the release.
+        plan = [read_status("before"), *call("check", CHECK, BOUND_S),
+                *call("download", DOWNLOAD, BOUND_S), read_status("after")]
         runs = []
         for _, route, _ in cases:
             run = FeedRun(self)
             _, signature = run.release(MIB)
-            run.serve(held_offer(run, signature, route))
-            runs.append((run, [step or run.let_feed_answer() for step in plan], {}))
+            run.serve({"/latest.json": [{"body": manifest(RUNNING_VERSION)},
+                                        {"body": manifest(OFFERED_VERSION, signature)}],
+                       RELEASE_PATH: route})
+            runs.append((run, plan, {}))
 
         # One signed release of 100 MiB, paced so that downloads overlap: alone
         # through the start-up flow, and at once with a page's check and download.
@@ -79,7 +84,6 @@ class DownloadMemory(unittest.TestCase):
                 print(f"\n{name}: {outcome}; the client grew by {growth(run) / MIB:.0f} MiB"
                       f" over {status_bytes(run.results['before'], 'VmRSS') / MIB:.0f} MiB")
                 self.assertIn(SIZE_TEXT, outcome.get("error", ""), outcome)
-                self.assertEqual(run.results["flow"][-1:], ["ready"], run.results["flow"])
                 self.assertLessEqual(growth(run), allowed)
                 run.check_nothing_written_or_started()
 

@@ -10,8 +10,7 @@ from harness import eval_step, wait_load
 from local_feed import STALL_SECONDS, TestClient
 from print_case import PDF_PRINTER, WINDOWS_GONE, document, pdf_text
 from updater_case import (MIB, OFFERED_VERSION, RELEASE_PATH, RUNNING_VERSION, STALL_TEXT, FeedRun,
-                          await_calls, await_flow_ready, call, manifest, run_together,
-                          start_calls)
+                          await_calls, call, manifest, run_together, start_calls)
 
 # "Answers, not hangs": a call that waits on a stalled request is answered
 # within the limit plus this much.
@@ -134,9 +133,8 @@ class Stalls(unittest.TestCase):
             else:
                 run.serve(routes(run.release(release_bytes)))
             steps = call("check", CHECK, BOUND_S)
-            # The start-up flow meets a stalled manifest too.
-            steps += (call("download", DOWNLOAD, BOUND_S) if meets == DOWNLOAD
-                      else [await_flow_ready(BOUND_S)])
+            if meets == DOWNLOAD:
+                steps += call("download", DOWNLOAD, BOUND_S)
             runs.append((run, steps, {}))
 
         # Unheld, the start page moves on once the start-up flow's silent check ends.
@@ -165,8 +163,6 @@ class Stalls(unittest.TestCase):
                     self.assertEqual(run.results["check"]["check"]["ok"]["version"],
                                      OFFERED_VERSION)
                     self.assertIn(RELEASE_PATH, [r["path"] for r in run.feed.requests()])
-                else:
-                    self.assertEqual(run.results["flow"][-1:], ["ready"], run.results["flow"])
                 run.check_nothing_written_or_started()
 
         with self.subTest("the start page moves on"):

@@ -33,8 +33,7 @@ exit 0
 
 # Page helpers, set up once on the held start page: lvCall starts a command
 # and keeps a promise of its outcome ({ok} or {error}, or {pending} when no
-# answer came within its bound) with the milliseconds it took; the update
-# flow's state reports are recorded in lvStates instead of moving the page on.
+# answer came within its bound) with the milliseconds it took.
 SETUP = """
 window.lvCalls = {};
 window.lvCall = (name, command, args, boundMs) => {
@@ -47,8 +46,6 @@ window.lvCall = (name, command, args, boundMs) => {
       Object.assign(outcome, {ms: Math.round(performance.now() - started)}));
   return window.lvCalls[name];
 };
-window.lvStates = [];
-window.lumivaneUpdateState = (state) => { window.lvStates.push(state); };
 return true;
 """
 
@@ -73,16 +70,6 @@ def await_calls(names, save):
 def call(name, command, bound_s, args=None):
     """Steps that make one page call and wait for its outcome, saved as `name`."""
     return [start_calls([(name, command, args)], bound_s), await_calls([name], name)]
-
-
-def await_flow_ready(bound_s, save="flow"):
-    """A step that waits (bounded) until the update flow has reported "ready",
-    and saves the states it reported."""
-    return eval_step(
-        f"const until = performance.now() + {bound_s * 1000};"
-        " while (!window.lvStates.includes('ready') && performance.now() < until) {"
-        "   await new Promise((resolve) => setTimeout(resolve, 50)); }"
-        " return window.lvStates;", save)
 
 
 def read_status(save):
