@@ -7,7 +7,14 @@
 // process's start-up, the transfer, the check after the last chunk and the
 // process's end. The machine is shared: compare figures of one run only.
 //
+// With --limits it reports instead, each from a process of its own, the time
+// to the error and the peak memory of downloads the updater refuses or ends:
+// a 2 GiB Content-Length with a stalled body, an endless body without a
+// Content-Length, and a feed that stalls at each step, with the build's
+// stall limit.
+//
 // usage: update_download [mebibytes] [rounds]     (default 100 and 15)
+//        update_download --limits
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,11 +24,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "flow/updater_fixture.hpp"
 #include "services/updater/updater.hpp"
+#include "support/silent_server.hpp"
 
 namespace {
 
@@ -65,14 +74,17 @@ Figures run_measured(const std::vector<std::string>& argv, const fs::path* out =
   return figures;
 }
 
-// The child: one verified download with the self-updater, then its figures.
+// The child: one verified download with the self-updater, then its figures;
+// a failed one prints "failed", its seconds and its error, and ends with 3.
+// An optional last argument is a Unix socket that takes every request.
 int download_once(int argc, char** argv) {
-  if (argc != 7) return 2;
+  if (argc != 7 && argc != 8) return 2;
   services::UpdaterSettings settings{"https://unused.invalid/latest.json", argv[5],
                                      services::InstallMode::kPassive, false};
   services::UpdaterHooks hooks;
   hooks.ca_file = fs::path(argv[2]);
   hooks.resolve = {argv[3]};
+  if (argc == 8) hooks.unix_socket = fs::path(argv[7]);
   auto updater = services::Updater::create(settings, *parse_semver("5.3.7"), {}, {}, hooks);
   if (!updater) {
     std::fprintf(stderr, "%s\n", updater.error().text.c_str());
@@ -86,17 +98,19 @@ int download_once(int argc, char** argv) {
   std::size_t chunks = 0;
   const auto start = Clock::now();
   auto finished = start;
-  auto done = (*updater)->download(
-      update,
-      [&](std::size_t length, std::optional<std::uint64_t>) {
-        bytes += length;
-        ++chunks;
-      },
-      [&] { finished = Clock::now(); });
+  const services::DownloadChunkCallback on_chunk = [&](std::size_t length,
+                                                       std::optional<std::uint64_t>) {
+    bytes += length;
+    ++chunks;
+  };
+  const services::DownloadFinishCallback on_finish = [&] { finished = Clock::now(); };
+  auto done = updater_testing::run((*updater)->download(update, on_chunk, on_finish),
+                                   std::chrono::seconds(600));
   const auto verified = Clock::now();
   if (!done) {
-    std::fprintf(stderr, "%s\n", done.error().text.c_str());
-    return 1;
+    std::printf("failed %.3f %s\n", std::chrono::duration<double>(verified - start).count(),
+                done.error().text.c_str());
+    return 3;
   }
   // The steady clock counts from the same origin in every process here.
   const auto seconds = [](Clock::time_point at) {
@@ -112,10 +126,65 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The refused and stalled downloads, each in a process of its own, at once.
+int report_limits(const char* self) {
+  updater_testing::TempDir dir;
+  const auto ca = updater_testing::TestCa::make(dir / "ca");
+  updater_testing::HttpsServer server(ca, dir.path());
+  const auto key = updater_testing::MinisignKey::make(dir.path(), "release");
+  const testing::SilentServer silent;
+  const std::string never = (dir / "never").string();
+  server.set_routes(
+      {{"/2gib", {{"body_size", 1000}, {"content_length", "2147483648"}, {"stall_after_bytes", 0}}},
+       {"/endless", {{"body_size", 1ull << 32}, {"content_length", nullptr}}},
+       {"/no-answer", {{"body", "x"}, {"hold_until_file", never}}},
+       {"/after-headers", {{"body_size", 1000000}, {"stall_after_bytes", 0}}},
+       {"/mid-body", {{"body_size", 1000000}, {"stall_after_bytes", 100000}}}});
+  struct Case {
+    const char* name;
+    const char* path;
+    bool silent_socket = false;
+  };
+  const Case cases[] = {
+      {"2 GiB Content-Length, body stalled", "/2gib"},
+      {"endless body without Content-Length", "/endless"},
+      {"TLS handshake never answered", "/any", true},
+      {"accepts, never answers", "/no-answer"},
+      {"stops after the headers", "/after-headers"},
+      {"stops mid-body", "/mid-body"},
+  };
+  std::vector<std::future<std::pair<Figures, std::string>>> runs;
+  for (const auto& c : cases) {
+    runs.push_back(std::async(std::launch::async, [&, c] {
+      const fs::path out = dir / (std::string("out-") + (c.path + 1) + ".txt");
+      std::vector<std::string> argv{self,
+                                    "--download-once",
+                                    ca.ca_file.string(),
+                                    server.resolve(),
+                                    server.url(c.path, updater_testing::kTestHost),
+                                    key.pubkey(),
+                                    (dir / "no-signature").string()};
+      if (c.silent_socket) argv.push_back(silent.path());
+      updater_testing::write_file(dir / "no-signature", "c2ln");
+      auto figures = run_measured(argv, &out);
+      return std::make_pair(figures, updater_testing::read_file(out));
+    }));
+  }
+  std::printf("refused and stalled downloads, each in a process of its own\n");
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    auto [figures, output] = runs[i].get();
+    if (!output.empty() && output.back() == '\n') output.pop_back();
+    std::printf("  %-38s %7.2f s  peak RSS %7.1f MiB  %s\n", cases[i].name, figures.seconds,
+                static_cast<double>(figures.peak_kib) / 1024, output.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--download-once") return download_once(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "--limits") return report_limits(argv[0]);
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
   if (sodium_init() < 0 || megabytes == 0 || rounds <= 0) return 2;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "flow/updater_service_fixture.hpp"
+#include "runtime/blocking.hpp"
 #include "services/updater_service.hpp"
+#include "update/update_flow.hpp"
 
 namespace lumivane::services {
 namespace {
@@ -60,6 +62,21 @@ class UpdaterServiceTest : public ::testing::Test {
   // Hands `command` to the service on the main thread, as the command bridge
   // does, and waits for its answer, which a known command gives on the runtime.
   Answer call(const std::string& command, bool known = true) {
+    auto answered = send(command);
+    if (answered.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+      ADD_FAILURE() << command << " was not answered";
+      return {};
+    }
+    Answer answer = answered.get();
+    if (known) {
+      EXPECT_FALSE(answer.on_main_thread) << command << " was answered on the main thread";
+    }
+    return answer;
+  }
+
+  // Hands `command` to the service on the main thread and returns its answer
+  // to come.
+  std::future<Answer> send(const std::string& command) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answered = promise->get_future();
     shell::Reply reply([promise, shell = shell_.get()](bool ok, std::string body) {
@@ -70,15 +87,7 @@ class UpdaterServiceTest : public ::testing::Test {
                                shell::PageCall{"plugin:updater|" + command, json::object(),
                                                shell::Window(shell_, "main"), reply, std::nullopt});
     });
-    if (answered.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
-      ADD_FAILURE() << command << " was not answered";
-      return {};
-    }
-    Answer answer = answered.get();
-    if (known) {
-      EXPECT_FALSE(answer.on_main_thread) << command << " was answered on the main thread";
-    }
-    return answer;
+    return answered;
   }
 
   // Serves version `version` of a release with `bytes`, signed by the feed's
@@ -246,6 +255,52 @@ TEST_F(UpdaterServiceTest, TheMainThreadHandsTheCommandOnWithoutWaiting) {
   EXPECT_FALSE(answered_before_return);
   ASSERT_EQ(answered.wait_for(std::chrono::minutes(2)), std::future_status::ready);
   EXPECT_EQ(answered.get(), resolved("null"));
+}
+
+runtime::Task<void> flow_then_signal(update::UpdateTask task,
+                                     std::shared_ptr<std::promise<void>> done) {
+  co_await update::run_update_flow(std::move(task));
+  done->set_value();
+}
+
+TEST_F(UpdaterServiceTest, CallsAtOnceUnderASilentFeedHoldNoThreadAndEndAfterTheStallLimit) {
+  UpdaterHooks hooks = feed_->hooks();
+  hooks.temp_dir = installs_;
+  hooks.stall_limit = std::chrono::seconds(2);
+  hooks.exit_process = [](int code) { ADD_FAILURE() << "the process would have ended: " << code; };
+  shell_ = updater_testing::shell_with_updater(
+      hooks, updater_testing::settings_json(feed_->feed_url(), feed_->key().pubkey()));
+  feed_->server().set_routes({{"/latest.json",
+                               {{"body", feed_->manifest("5.4.0", "c2ln").dump()},
+                                {"hold_until_file", (work_ / "never").string()}}}});
+
+  // The start-up flow's check and sixteen of a page's at once.
+  auto done = std::make_shared<std::promise<void>>();
+  auto flow_ended = done->get_future();
+  runtime::spawn_detached(
+      flow_then_signal(update::UpdateTask{shell_->handle(), shell::Window(shell_, "main")}, done));
+  std::vector<std::future<Answer>> answers;
+  for (int i = 0; i < 16; ++i) answers.push_back(send(i % 2 == 0 ? "check" : "download"));
+
+  // Meanwhile every worker of the runtime and every blocking thread answers.
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_EQ(updater_testing::run([](int n) -> runtime::Task<int> { co_return n; }(i),
+                                   std::chrono::seconds(10)),
+              i);
+    EXPECT_EQ(
+        updater_testing::run(runtime::run_blocking([i] { return i; }), std::chrono::seconds(10)),
+        i);
+  }
+
+  const std::string stalled = "Update check failed: Request failed: no data received for 2 s";
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    ASSERT_EQ(answers[i].wait_for(std::chrono::seconds(30)), std::future_status::ready) << i;
+    EXPECT_EQ(answers[i].get(),
+              rejected(i % 2 == 0 ? stalled : "No update has been offered: check for one first"));
+  }
+  ASSERT_EQ(flow_ended.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(feed_->server().requests().size(), 1u);
+  EXPECT_TRUE(fs::is_empty(installs_));
 }
 
 TEST_F(UpdaterServiceTest, OnlyAdmittedPagesReachTheCommands) {

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace lumivane::services {
@@ -137,6 +142,30 @@ TEST(DownloadBuffer, LargeRoomIsFaultedInBesideTheBytes) {
     }
     buffer.reset();
   }
+}
+
+// The process's resident memory in bytes.
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(DownloadBuffer, AnAnnouncedSizeTakesMemoryOnlyAsTheBytesArrive) {
+  // A room of 256 MiB with 1 MiB received: only the bytes and the step
+  // faulted in ahead of them may be resident, however long the rest takes.
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const auto data = sample_bytes(kMiB);
+  const std::size_t before = resident_bytes();
+  DownloadBuffer buffer(started_prehash());
+  buffer.reserve(256 * kMiB);
+  append_in_pieces(buffer, data, {16384});
+  // The pool would have faulted the whole room in well within this.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::size_t grown = resident_bytes() - std::min(before, resident_bytes());
+  EXPECT_LT(grown, 96 * kMiB) << grown / kMiB << " MiB resident for 1 MiB received";
+  EXPECT_EQ(buffer.finish_prehash(), hash_of(data));
 }
 
 }  // namespace
