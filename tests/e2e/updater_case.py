@@ -11,14 +11,14 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from harness import Display, Home, eval_step, run_probe, test_client
+from harness import PROGRAM_VERSION, Display, Home, eval_step, run_probe, test_client
 from local_feed import SOCKET_NAME, STALL_SECONDS, Feed, TestClient
 from print_case import OPEN_START_PAGE, SilentServer
 
 MIB = 1024 * 1024
 # What a request that stalls ends with.
 STALL_TEXT = f"no data received for {STALL_SECONDS} s"
-RUNNING_VERSION = "5.3.7"
+RUNNING_VERSION = PROGRAM_VERSION
 OFFERED_VERSION = "5.4.0"
 RELEASE_PATH = "/lumivane-5.4.0.sh"
 # Clients run at once: more would only queue for the machine's processors
