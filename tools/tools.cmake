@@ -16,12 +16,14 @@ if(CMAKE_CROSSCOMPILING AND LUMIVANE_HOST_EMBED_GENERATOR)
   set(LUMIVANE_EMBED_GENERATOR_COMMAND ${LUMIVANE_HOST_EMBED_GENERATOR})
   set(LUMIVANE_EMBED_GENERATOR_DEPENDS ${LUMIVANE_HOST_EMBED_GENERATOR})
 else()
+  # The table's builder and hash from the config layer's lists; the generator
+  # cannot link that layer's library, which holds the table it makes.
+  include(${CMAKE_CURRENT_LIST_DIR}/../src/config/sources.cmake)
+  set(builder_sources ${LUMIVANE_CONFIG_TABLE_BUILDER_SOURCES} ${LUMIVANE_CONFIG_HASH_SOURCES})
+  list(TRANSFORM builder_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/../src/config/)
   pkg_check_modules(LUMIVANE_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
-  add_executable(embed_generator
-    ${CMAKE_CURRENT_LIST_DIR}/embed_generator.cpp
-    ${CMAKE_SOURCE_DIR}/src/config/embedded_table_builder.cpp
-    ${CMAKE_SOURCE_DIR}/src/config/siphash13.cpp)
-  target_include_directories(embed_generator PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  add_executable(embed_generator ${CMAKE_CURRENT_LIST_DIR}/embed_generator.cpp ${builder_sources})
+  target_include_directories(embed_generator PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)
   target_link_libraries(embed_generator PRIVATE PkgConfig::LUMIVANE_BROTLIENC)
   set(LUMIVANE_EMBED_GENERATOR_COMMAND embed_generator)
   set(LUMIVANE_EMBED_GENERATOR_DEPENDS embed_generator)

@@ -1,0 +1,11 @@
+# shell/gtk: the GTK 3 + WebKitGTK backend, Linux only. The one layer of the
+# program that links GTK and WebKit; the web-process module (src/web_process)
+# links this library for the pieces the two sides share.
+set(LUMIVANE_SHELL_GTK_POSIX_SOURCES
+  gtk_print_view.cpp
+  gtk_shell.cpp
+  guard_marker.cpp
+  main_document_guard.cpp
+  main_loop.cpp
+  page_script.cpp
+  web_process_module.cpp)
