@@ -1,11 +1,9 @@
 # services/updater: the self-updater (release manifest, versions, download,
 # minisign check, installer start). The one layer that links libcurl and
-# libsodium. The install step has one file per system.
+# libsodium. A POSIX file with no Win32 counterpart says why on its line.
 set(LUMIVANE_UPDATER_SOURCES
   content_length.cpp
   download_buffer.cpp
-  http_client.cpp
-  installer_file.cpp
   minisign.cpp
   release_manifest.cpp
   updater.cpp
@@ -13,7 +11,10 @@ set(LUMIVANE_UPDATER_SOURCES
   windows_installer.cpp)
 
 set(LUMIVANE_UPDATER_POSIX_SOURCES
+  http_client.cpp                # libcurl; Windows: win32/no_http_client.cpp (curl not built for mingw-w64)
+  installer_file.cpp             # the POSIX install step's file; Windows: win32/install_step.cpp writes its own
   posix/install_step.cpp)
 
 set(LUMIVANE_UPDATER_WIN32_SOURCES
-  win32/install_step.cpp)
+  win32/install_step.cpp
+  win32/no_http_client.cpp)
