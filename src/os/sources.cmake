@@ -2,37 +2,42 @@
 # system's own; a POSIX file with no Win32 counterpart says why on its line.
 set(LUMIVANE_OS_SOURCES
   print_limits.cpp
+  spool_file_name.cpp
   url_path_segment.cpp
   utf16.cpp
   windows_file_url.cpp)
 
 set(LUMIVANE_OS_POSIX_SOURCES
-  posix/default_handler.cpp          # no Win32 counterpart yet
+  posix/default_handler.cpp
   posix/error_text.cpp
   posix/fatal_exit.cpp
   posix/file_url.cpp
-  posix/process_arguments.cpp        # no Win32 counterpart yet
+  posix/process_arguments.cpp
   posix/process_id.cpp
   posix/random_bytes.cpp
   posix/registry_export_file.cpp     # the registry's stand-in; Windows: win32/registry.cpp
   posix/registry_hive_file.cpp       # the registry's stand-in; Windows: win32/registry.cpp
   posix/spawn_detached.cpp           # the installer's start; Windows: win32/child_process.cpp
-  posix/spool_file.cpp               # no Win32 counterpart yet
+  posix/spool_file.cpp
   posix/temp_dir.cpp
   posix/thread.cpp)
 
 set(LUMIVANE_OS_WIN32_SOURCES
   win32/child_process.cpp
   win32/command_line.cpp
+  win32/default_handler.cpp
   win32/error_text.cpp
   win32/fatal_exit.cpp
   win32/file_url.cpp
   win32/hresult_text.cpp
   win32/printer_query.cpp
+  win32/process_arguments.cpp
   win32/process_id.cpp
   win32/program_search.cpp
   win32/random_bytes.cpp
   win32/registry.cpp
+  win32/shell_open.cpp
+  win32/spool_file.cpp
   win32/system_message.cpp
   win32/temp_dir.cpp
   win32/thread.cpp
