@@ -1,34 +1,34 @@
-# Build-time generators, included from the top-level CMakeLists (same scope).
+# Build-time generators, included from the top-level CMakeLists and from the
+# Windows build (win/) in their own scope, after LUMIVANE_ROOT and
+# LUMIVANE_GENERATED_DIR are set.
 #
 # Embedded start-page files: every file under ui/ is compressed into the table
 # of ${LUMIVANE_GENERATED_DIR}/embedded_files.cpp. HTML files first go through
 # configure_file(@ONLY) into ${LUMIVANE_GENERATED_DIR}/ui/, so a page can use
 # @LUMIVANE_WEB_DOMAIN@, @LUMIVANE_SENTRY_DSN@ and the like.
 
-set(LUMIVANE_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
+set(LUMIVANE_UI_DIR ${LUMIVANE_ROOT}/ui)
 set(LUMIVANE_GENERATED_UI_DIR ${LUMIVANE_GENERATED_DIR}/ui)
 
 # The generator runs on the build machine. A cross build passes a generator
-# built for the host in LUMIVANE_HOST_EMBED_GENERATOR.
+# built for the host in LUMIVANE_HOST_EMBED_GENERATOR (win/ builds one from
+# tools/CMakeLists.txt).
 set(LUMIVANE_HOST_EMBED_GENERATOR "" CACHE FILEPATH
   "embed_generator built for the build machine (cross builds only)")
-if(CMAKE_CROSSCOMPILING AND LUMIVANE_HOST_EMBED_GENERATOR)
+if(CMAKE_CROSSCOMPILING)
+  if(NOT LUMIVANE_HOST_EMBED_GENERATOR)
+    message(FATAL_ERROR "a cross build needs LUMIVANE_HOST_EMBED_GENERATOR")
+  endif()
   set(LUMIVANE_EMBED_GENERATOR_COMMAND ${LUMIVANE_HOST_EMBED_GENERATOR})
   set(LUMIVANE_EMBED_GENERATOR_DEPENDS ${LUMIVANE_HOST_EMBED_GENERATOR})
 else()
-  pkg_check_modules(LUMIVANE_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
-  add_executable(embed_generator
-    ${CMAKE_CURRENT_LIST_DIR}/embed_generator.cpp
-    ${CMAKE_SOURCE_DIR}/src/config/embedded_table_builder.cpp
-    ${CMAKE_SOURCE_DIR}/src/config/siphash13.cpp)
-  target_include_directories(embed_generator PRIVATE ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(embed_generator PRIVATE PkgConfig::LUMIVANE_BROTLIENC)
+  include(${CMAKE_CURRENT_LIST_DIR}/embed_generator.cmake)
   set(LUMIVANE_EMBED_GENERATOR_COMMAND embed_generator)
   set(LUMIVANE_EMBED_GENERATOR_DEPENDS embed_generator)
 endif()
 
 # Values the start page refers to beyond the deployment values.
-include(${CMAKE_SOURCE_DIR}/cmake/StartPage.cmake OPTIONAL)
+include(${LUMIVANE_ROOT}/cmake/StartPage.cmake OPTIONAL)
 
 # configure_file reads line by line: it drops carriage returns, writes every
 # line end in one style and adds a line end at the end of the file. So an HTML

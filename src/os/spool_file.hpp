@@ -4,8 +4,7 @@
 // readable by its owner only, a link already lying in wait under that name is
 // never followed, and the file is deleted when its owner is done with it.
 //
-// The name is `prefix`, a hyphen, a part unique within this process and
-// unlikely to be guessed, then `suffix`, e.g. "lumivane-print-731-4-9f2c01ad.html".
+// The name is spool_file_name.hpp's, e.g. "lumivane-print-731-4-9f2c01ad.html".
 
 #include <filesystem>
 #include <string_view>
@@ -40,10 +39,19 @@ class SpoolFile {
   void remove();
 
  private:
-  SpoolFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  // The open file: a descriptor on POSIX, a HANDLE on Windows.
+#ifdef _WIN32
+  using NativeFile = void*;
+  static constexpr NativeFile kClosed = nullptr;
+#else
+  using NativeFile = int;
+  static constexpr NativeFile kClosed = -1;
+#endif
+
+  SpoolFile(std::filesystem::path path, NativeFile file) : path_(std::move(path)), file_(file) {}
 
   std::filesystem::path path_;
-  int fd_ = -1;
+  NativeFile file_ = kClosed;
   bool exists_ = true;
 };
 

@@ -5,8 +5,6 @@
 // steps read on the main thread.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -28,6 +26,7 @@
 #include "runtime/slots.hpp"
 #include "support/answer.hpp"
 #include "support/scripted_shell.hpp"
+#include "support/test_environment.hpp"
 
 namespace lumivane::print_testing {
 
@@ -154,11 +153,9 @@ inline std::string read_file(const fs::path& path) {
 class PrintFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lumivane-print-flow-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    temp_ = pattern;
-    if (const char* old = std::getenv("TMPDIR")) old_tmpdir_ = old;
-    ::setenv("TMPDIR", temp_.c_str(), 1);
+    temp_ = testing::make_temp_folder("lumivane-print-flow");
+    ASSERT_FALSE(temp_.empty());
+    temp_dir_.emplace(testing::kTempDirVariable, temp_.string());
     shell_ = testing::ScriptedShell::create();
   }
 
@@ -169,11 +166,7 @@ class PrintFlowTest : public ::testing::Test {
     EXPECT_TRUE(shell_->wait_until([&] { return shell_.use_count() == 1; }))
         << "something still holds the shell";
     shell_.reset();
-    if (old_tmpdir_) {
-      ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
+    temp_dir_.reset();
     std::error_code ignored;
     fs::remove_all(temp_, ignored);
   }
@@ -272,7 +265,7 @@ class PrintFlowTest : public ::testing::Test {
   }
 
   fs::path temp_;
-  std::optional<std::string> old_tmpdir_;
+  std::optional<testing::ScopedEnv> temp_dir_;
   std::shared_ptr<testing::ScriptedShell> shell_;
   std::shared_ptr<ManualPrintTimer> timer_ = std::make_shared<ManualPrintTimer>();
   // Enough for every test that does not check the bound itself.

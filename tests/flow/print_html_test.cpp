@@ -1,8 +1,9 @@
 // The print_html command on the scripted shell: its arguments, its spool file,
 // its hidden window, its answer, and what it leaves behind.
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "os/error_text.hpp"
+#include "os/process_id.hpp"
 #include "print_fixture.hpp"
 
 namespace lumivane::print_testing {
@@ -81,13 +83,16 @@ TEST_F(PrintHtml, PrintsThroughAHiddenWindowOnItsOwnSpoolFileThenCleansUp) {
   const auto files = spool_files();
   ASSERT_EQ(files.size(), 1u);
   const std::string name = files[0].filename().string();
-  const std::string prefix = "lumivane-print-" + std::to_string(::getpid()) + "-";
+  const std::string prefix = "lumivane-print-" + std::to_string(os::current_process_id()) + "-";
   EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
   EXPECT_TRUE(name.ends_with(".html")) << name;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(files[0])));
+#ifndef _WIN32
+  // Windows gives the file the temporary folder's owner-only access instead.
   struct stat info {};
   ASSERT_EQ(::lstat(files[0].c_str(), &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
   EXPECT_EQ(read_file(files[0]), "<p>Receipt 42 — café</p>");
 
   // The window: hidden, 800 x 1100, on the spool file's URL, nothing else set.
@@ -278,10 +283,15 @@ TEST_F(PrintHtml, ABuildRefusedByAnEndedEventLoopAnswersItsTextAndLeavesNoFile) 
 
 TEST_F(PrintHtml, ASpoolFileThatCannotBeCreatedAnswersTheSystemsText) {
   const fs::path missing_dir = temp_ / "no-such-folder";
-  ::setenv("TMPDIR", missing_dir.c_str(), 1);
+  testing::set_env(testing::kTempDirVariable, missing_dir.string());
   auto answer = call(args("<p>x</p>", "", true), fixed_clock(kNow));
-  EXPECT_EQ(wait_answer(answer), rejected(os::os_error_text(ENOENT)));
+#ifdef _WIN32
+  constexpr int kNoFolder = 3;  // ERROR_PATH_NOT_FOUND
+#else
+  constexpr int kNoFolder = ENOENT;
   EXPECT_EQ(os::os_error_text(ENOENT), "No such file or directory (os error 2)");
+#endif
+  EXPECT_EQ(wait_answer(answer), rejected(os::os_error_text(kNoFolder)));
   EXPECT_TRUE(shell_->built_windows().empty());
   EXPECT_FALSE(fs::exists(missing_dir));
 }

@@ -9,6 +9,7 @@
 
 #include "app/setup_app.hpp"
 #include "flow/startup_shell.hpp"
+#include "support/fatal_exit_status.hpp"
 #include "support/scripted_shell.hpp"
 #include "unit/scoped_user_hive.hpp"
 
@@ -60,7 +61,7 @@ TEST(StartupSetupStepDeathTest, AFailedSetupEndsTheProcessWithItsMessage) {
         fire_ready(*shell);
         std::exit(0);
       },
-      ::testing::KilledBySignal(SIGABRT),
+      testing::ended_by_fatal_exit(),
       // The whole line, exactly.
       "(^|\n)Failed to setup app: error encountered during setup hook: cannot create the main "
       "window\n");

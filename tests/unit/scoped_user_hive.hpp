@@ -1,7 +1,8 @@
 #pragma once
-// A private current-user registry hive for a test: points XDG_CONFIG_HOME at
-// a fresh temporary folder (restoring the old value afterwards) and writes
-// the hive file lumivane/user.reg inside it.
+// A private current-user registry hive for a test. On Linux it points
+// XDG_CONFIG_HOME at a fresh temporary folder (restoring the old value
+// afterwards) and writes the hive file lumivane/user.reg inside it; on Windows
+// it imports the same file into the user's registry.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,53 @@
 #include <string_view>
 
 #include "os/utf16.hpp"
+#include "support/test_environment.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "os/win32/child_process.hpp"
+#endif
 
 namespace lumivane::testing_support {
+
+#ifdef _WIN32
+
+// On Windows the hive is the user's own registry (Wine's, in the tests): the
+// file is imported with regedit as a user would import it, and the program's
+// key is removed before and after.
+class ScopedUserHive {
+ public:
+  ScopedUserHive() { remove_key(); }
+  ~ScopedUserHive() { remove_key(); }
+  ScopedUserHive(const ScopedUserHive&) = delete;
+  ScopedUserHive& operator=(const ScopedUserHive&) = delete;
+
+  // Imports `bytes` as a registry file.
+  void write(std::string_view bytes) const {
+    const std::filesystem::path folder = testing::make_temp_folder("lumivane-hive");
+    ASSERT_FALSE(folder.empty());
+    const std::filesystem::path file = folder / "user.reg";
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      ASSERT_TRUE(out.good());
+    }
+    const std::string arguments[] = {"/s", file.string()};
+    const auto run = os::win32::run_child_process("regedit", arguments, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    ASSERT_TRUE(run.ok()) << run.error().text;
+    ASSERT_EQ(run->exit_code, 0u) << run->standard_error;
+  }
+
+ private:
+  static void remove_key() {
+    (void)RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Lumivane\\Desktop");
+  }
+};
+
+#else
 
 class ScopedUserHive {
  public:
@@ -52,6 +98,8 @@ class ScopedUserHive {
   std::filesystem::path root_;
   std::optional<std::string> saved_;
 };
+
+#endif
 
 // "Windows Registry Editor Version 5.00" with CRLF line ends, then `body`.
 inline std::string reg_file(std::string_view body) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "shell/thread_check.hpp"
+#include "support/fatal_exit_status.hpp"
 
 namespace lumivane::shell {
 namespace {
@@ -16,7 +17,7 @@ TEST(ThreadCheckDeathTest, ReleaseOffTheOwningThreadEndsTheProgram) {
   const auto owner = std::this_thread::get_id();
   expect_owner_thread(owner, "a reply handle");  // the owner itself: nothing happens
   EXPECT_EXIT(std::thread([owner] { expect_owner_thread(owner, "a reply handle"); }).join(),
-              ::testing::KilledBySignal(SIGABRT),
+              testing::ended_by_fatal_exit(),
               "a reply handle released off the thread that owns it");
 }
 

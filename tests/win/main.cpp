@@ -1,12 +1,17 @@
 // The Windows test program. Without arguments it runs every test. The tests
 // start the program itself again in one of its child modes:
 //   --invoke-key               prints a fresh invoke key
+//   --process-arguments ...    prints the arguments it was started with, as
+//                              it reads them from the system, each followed
+//                              by a NUL
 //   --fatal-exit <text>        ends through the fatal exit with that message
 //   --without-console <what>   detaches from its console first, as the
 //                              windowed product has none, then runs
 //                              "printer-query" (prints the list_printers reply)
 //                              or "powershell <flags>" (a bare child run)
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "os/fatal_exit.hpp"
+#include "os/process_arguments.hpp"
 #include "os/win32/child_process.hpp"
 #include "os/win32/wide_text.hpp"
 #include "printing/printer_list.hpp"
@@ -49,6 +55,14 @@ int wmain(int argc, wchar_t** argv) {
   const std::string mode = argc > 1 ? to_utf8(argv[1]) : std::string();
   if (mode == "--invoke-key") {
     std::printf("%s", lumivane::shell::make_invoke_key().c_str());
+    return 0;
+  }
+  if (mode == "--process-arguments") {
+    // Binary: the arguments' bytes exactly, no line-end translation.
+    _setmode(_fileno(stdout), _O_BINARY);
+    for (const std::string& argument : lumivane::os::process_arguments()) {
+      std::fwrite(argument.c_str(), 1, argument.size() + 1, stdout);
+    }
     return 0;
   }
   if (mode == "--fatal-exit" && argc > 2) lumivane::os::fatal_exit(to_utf8(argv[2]));

@@ -96,6 +96,17 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::optional<std::string> wait_for_file(const std::filesystem::path& path,
+                                         unsigned long limit_ms) {
+  constexpr DWORD kPollMilliseconds = 50;
+  for (DWORD waited = 0;; waited += kPollMilliseconds) {
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) return read_file(path);
+    if (waited >= limit_ms) return std::nullopt;
+    Sleep(kPollMilliseconds);
+  }
+}
+
 ScratchDir::ScratchDir() {
   static std::atomic<int> counter{0};
   path_ = os::temp_dir() / ("lumivane-win-test-" + std::to_string(os::current_process_id()) + "-" +

@@ -60,6 +60,10 @@ std::vector<std::string> parse_command_line(const std::string& line);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
+// The contents of `path` once it exists (a stand-in program writes it whole,
+// by renaming), looking every 50 ms; nullopt when it still does not after
+// `limit_ms`.
+std::optional<std::string> wait_for_file(const std::filesystem::path& path, unsigned long limit_ms);
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class ScratchDir {

@@ -3,15 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstddef>
-#include <cstdint>
-#include <string>
 #include <utility>
 
 #include "os/error_text.hpp"
-#include "os/random_bytes.hpp"
+#include "os/spool_file_name.hpp"
 
 namespace lumivane::os {
 namespace {
@@ -20,30 +17,13 @@ namespace {
 // or someone else's) are skipped; this many in a row means something is wrong.
 constexpr int kMaxNameAttempts = 100;
 
-std::string unique_part() {
-  static std::atomic<std::uint64_t> counter{0};
-  std::byte random[4];
-  fill_random_bytes(random);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string part = std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + '-';
-  for (std::byte b : random) {
-    part += kHex[std::to_integer<unsigned>(b) >> 4];
-    part += kHex[std::to_integer<unsigned>(b) & 0xF];
-  }
-  return part;
-}
-
 }  // namespace
 
 Result<SpoolFile> SpoolFile::create(const std::filesystem::path& dir, std::string_view prefix,
                                     std::string_view suffix) {
   int last_error = EEXIST;
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-    std::string name(prefix);
-    name += '-';
-    name += unique_part();
-    name += suffix;
-    std::filesystem::path path = dir / name;
+    std::filesystem::path path = dir / spool_file_name(prefix, suffix);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return SpoolFile(std::move(path), fd);
     last_error = errno;
@@ -54,14 +34,14 @@ Result<SpoolFile> SpoolFile::create(const std::filesystem::path& dir, std::strin
 
 SpoolFile::SpoolFile(SpoolFile&& other) noexcept
     : path_(std::move(other.path_)),
-      fd_(std::exchange(other.fd_, -1)),
+      file_(std::exchange(other.file_, kClosed)),
       exists_(std::exchange(other.exists_, false)) {}
 
 SpoolFile& SpoolFile::operator=(SpoolFile&& other) noexcept {
   if (this != &other) {
     remove();
     path_ = std::move(other.path_);
-    fd_ = std::exchange(other.fd_, -1);
+    file_ = std::exchange(other.file_, kClosed);
     exists_ = std::exchange(other.exists_, false);
   }
   return *this;
@@ -72,9 +52,9 @@ SpoolFile::~SpoolFile() {
 }
 
 Result<void> SpoolFile::write_all(std::string_view bytes) {
-  if (fd_ < 0) return make_error(os_error_text(EBADF));
+  if (file_ == kClosed) return make_error(os_error_text(EBADF));
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t written = ::write(file_, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       return make_error(last_os_error_text());
@@ -86,9 +66,9 @@ Result<void> SpoolFile::write_all(std::string_view bytes) {
 }
 
 Result<void> SpoolFile::close() {
-  if (fd_ < 0) return success();
+  if (file_ == kClosed) return success();
   // The descriptor is released whatever close reports; it is never retried.
-  const int closed = ::close(std::exchange(fd_, -1));
+  const int closed = ::close(std::exchange(file_, kClosed));
   if (closed != 0 && errno != EINTR) return make_error(last_os_error_text());
   return success();
 }

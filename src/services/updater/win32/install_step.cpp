@@ -5,15 +5,12 @@
 // user's temporary folder, which only the user and the system can read: the
 // Windows Installer service, which runs as the system, must read an .msi.
 //
-// The start goes through the Windows shell (ShellExecuteExW), which asks for
+// The start goes through the Windows shell (os/win32/shell_open.hpp), which asks for
 // elevation when the installer's manifest requires it (a plain process start
 // would fail for such a program). msiexec.exe is looked up as every program
 // named without a folder is (never in the current folder).
 
 #include <windows.h>
-// windows.h first: shellapi.h and objbase.h need its types.
-#include <objbase.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <array>
@@ -27,6 +24,7 @@
 #include "os/random_bytes.hpp"
 #include "os/win32/command_line.hpp"
 #include "os/win32/program_search.hpp"
+#include "os/win32/shell_open.hpp"
 #include "os/win32/unique_handle.hpp"
 #include "os/win32/wide_text.hpp"
 #include "services/updater/install_step.hpp"
@@ -146,27 +144,6 @@ Result<ShellStart> msi_start(const fs::path& package, InstallMode mode,
   return ShellStart{std::move(*msiexec), to_wide(*parameters)};
 }
 
-Result<void> shell_execute(const ShellStart& start) {
-  // The shell may hand the start to an extension that needs COM.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof(info);
-  // NOASYNC: the process may end right after the call returns.
-  // FLAG_NO_UI: a failure is reported to the caller, never in a dialog.
-  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = L"open";
-  info.lpFile = start.file.c_str();
-  info.lpParameters = start.parameters.empty() ? nullptr : start.parameters.c_str();
-  info.nShow = SW_SHOWNORMAL;
-  const BOOL started = ShellExecuteExW(&info);
-  const DWORD error = GetLastError();
-  if (SUCCEEDED(com)) CoUninitialize();
-  if (started) return success();
-  if (error != ERROR_SUCCESS) return make_error(os::os_error_text(static_cast<int>(error)));
-  return make_error("the shell could not start it (code " +
-                    std::to_string(reinterpret_cast<std::uintptr_t>(info.hInstApp)) + ")");
-}
-
 }  // namespace
 
 Result<void> start_installer(const InstallerLaunch& launch) {
@@ -184,7 +161,7 @@ Result<void> start_installer(const InstallerLaunch& launch) {
                                   : msi_start(file->path(), launch.mode, launch.program_arguments);
   if (!start) return make_error("Could not start the installer: " + start.error().text);
   if (launch.before_start) launch.before_start();
-  if (auto started = shell_execute(*start); !started) {
+  if (auto started = os::win32::shell_open(start->file, start->parameters); !started) {
     return make_error("Could not start the installer: " + started.error().text);
   }
   file->keep();
