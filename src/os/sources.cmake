@@ -3,6 +3,7 @@
 set(LUMIVANE_OS_SOURCES
   end_process.cpp
   print_limits.cpp
+  spool_file.cpp
   spool_file_name.cpp
   url_path_segment.cpp
   utf16.cpp

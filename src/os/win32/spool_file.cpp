@@ -92,25 +92,6 @@ Result<SpoolFile> SpoolFile::create(const std::filesystem::path& dir, std::strin
   return make_error(os_error_text(static_cast<int>(last_error)));
 }
 
-SpoolFile::SpoolFile(SpoolFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      file_(std::exchange(other.file_, kClosed)),
-      exists_(std::exchange(other.exists_, false)) {}
-
-SpoolFile& SpoolFile::operator=(SpoolFile&& other) noexcept {
-  if (this != &other) {
-    remove();
-    path_ = std::move(other.path_);
-    file_ = std::exchange(other.file_, kClosed);
-    exists_ = std::exchange(other.exists_, false);
-  }
-  return *this;
-}
-
-SpoolFile::~SpoolFile() {
-  remove();
-}
-
 Result<void> SpoolFile::write_all(std::string_view bytes) {
   if (file_ == kClosed) return make_error(os_error_text(ERROR_INVALID_HANDLE));
   while (!bytes.empty()) {
