@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/file_url.hpp"
 #include "printing/print_html_command.hpp"
 #include "printing/print_job.hpp"
 #include "runtime/runtime.hpp"
@@ -262,6 +263,17 @@ class PrintFlowTest : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(temp_)) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
+  }
+
+  // The spool file a window's address names, by the file URL this system
+  // gives each spool file (Windows: drive letter and "/" separators); empty
+  // when none matches.
+  fs::path spool_file_at(const std::string& url) const {
+    for (const auto& file : spool_files()) {
+      auto own = os::file_url_from_path(file);
+      if (own.ok() && *own == url) return file;
+    }
+    return {};
   }
 
   fs::path temp_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/error_text.hpp"
+#include "os/file_url.hpp"
 #include "os/process_id.hpp"
 #include "print_fixture.hpp"
 
@@ -101,7 +102,9 @@ TEST_F(PrintHtml, PrintsThroughAHiddenWindowOnItsOwnSpoolFileThenCleansUp) {
   const auto& options = built[0];
   EXPECT_EQ(options.label, label);
   EXPECT_EQ(options.address.kind, shell::WebviewAddress::Kind::kExternal);
-  EXPECT_EQ(options.address.value, "file://" + files[0].string());
+  const auto own_url = os::file_url_from_path(files[0]);
+  ASSERT_TRUE(own_url.ok());
+  EXPECT_EQ(options.address.value, *own_url);
   ASSERT_TRUE(options.inner_size.has_value());
   EXPECT_EQ(options.inner_size->width, 800);
   EXPECT_EQ(options.inner_size->height, 1100);
@@ -154,11 +157,12 @@ TEST_F(PrintHtml, EachCallWritesItsDocumentExactlyToAFileOfItsOwn) {
   ASSERT_EQ(built.size(), documents.size());
   ASSERT_EQ(spool_files().size(), documents.size());
   for (const auto& options : built) {
-    const std::size_t i = std::stoul(options.label.substr(6)) - kNow;
+    // 64-bit: the label holds milliseconds, past what a Windows long holds.
+    const std::size_t i = static_cast<std::size_t>(std::stoll(options.label.substr(6)) - kNow);
     ASSERT_LT(i, documents.size());
-    const std::string url = options.address.value;
-    ASSERT_EQ(url.rfind("file://" + temp_.string() + "/", 0), 0u) << url;
-    EXPECT_TRUE(read_file(url.substr(7)) == documents[i]) << "document " << i;
+    const fs::path file = spool_file_at(options.address.value);
+    ASSERT_FALSE(file.empty()) << options.address.value;
+    EXPECT_TRUE(read_file(file) == documents[i]) << "document " << i;
   }
 
   for (std::size_t i = 0; i < documents.size(); ++i) {
@@ -192,7 +196,9 @@ TEST_F(PrintHtml, CallsInTheSameMillisecondEachGetALabelOfTheirOwn) {
   ASSERT_EQ(built.size(), labels.size());
   for (std::size_t i = 0; i < labels.size(); ++i) {
     EXPECT_EQ(built[i].label, labels[i]);
-    EXPECT_EQ(read_file(built[i].address.value.substr(7)), "<p>call " + std::to_string(i) + "</p>");
+    const fs::path file = spool_file_at(built[i].address.value);
+    ASSERT_FALSE(file.empty()) << built[i].address.value;
+    EXPECT_EQ(read_file(file), "<p>call " + std::to_string(i) + "</p>");
   }
   for (const auto& label : labels) {
     print_and_complete(label, {shell::kSOk, {}}, shell::PrintStatus::kSucceeded);

@@ -1,11 +1,13 @@
 // The setup step as the window shell runs it at the event loop's first ready
 // event: once, on the main thread, and a failure ends the process.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 #include "app/setup_app.hpp"
 #include "flow/startup_shell.hpp"
@@ -53,6 +55,11 @@ TEST(StartupSetupStep, RunsOnceOnTheMainThreadHoweverOftenReadyFires) {
 
 TEST(StartupSetupStepDeathTest, AFailedSetupEndsTheProcessWithItsMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The whole line, exactly: at the start of the output or after a line end.
+  // A matcher rather than "(^|\n)...": Windows builds of GoogleTest have only
+  // its simple regular expressions, without groups or alternatives.
+  const std::string line =
+      "Failed to setup app: error encountered during setup hook: cannot create the main window\n";
   EXPECT_EXIT(
       {
         ScopedUserHive hive;
@@ -62,9 +69,7 @@ TEST(StartupSetupStepDeathTest, AFailedSetupEndsTheProcessWithItsMessage) {
         std::exit(0);
       },
       testing::ended_by_fatal_exit(),
-      // The whole line, exactly.
-      "(^|\n)Failed to setup app: error encountered during setup hook: cannot create the main "
-      "window\n");
+      ::testing::AnyOf(::testing::StartsWith(line), ::testing::HasSubstr("\n" + line)));
 }
 
 }  // namespace

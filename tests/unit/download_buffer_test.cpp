@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first: psapi.h needs its types.
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -144,12 +150,19 @@ TEST(DownloadBuffer, LargeRoomIsFaultedInBesideTheBytes) {
   }
 }
 
-// The process's resident memory in bytes.
+// The process's resident memory in bytes (Windows: its working set).
 std::size_t resident_bytes() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.WorkingSetSize;
+#else
   std::ifstream statm("/proc/self/statm");
   std::size_t size = 0, resident = 0;
   statm >> size >> resident;
   return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#endif
 }
 
 TEST(DownloadBuffer, AnAnnouncedSizeTakesMemoryOnlyAsTheBytesArrive) {

@@ -35,10 +35,19 @@ TEST(ReleaseManifest, ReadsEveryMember) {
 }
 
 TEST(ReleaseManifest, ThisBuildIsNamedByTargetAndArchitecture) {
-#if defined(__linux__) && defined(__x86_64__)
+#if defined(_WIN32) && defined(_WIN64)
+  EXPECT_EQ(kThisPlatform, "windows-x86_64");
+#elif defined(_WIN32)
+  EXPECT_EQ(kThisPlatform, "windows-i686");
+#elif defined(__linux__) && defined(__x86_64__)
   EXPECT_EQ(kThisPlatform, "linux-x86_64");
 #endif
-  auto manifest = parse_release_manifest(full_manifest().dump());
+  // A feed names every build it serves; the 64-bit Windows build (the one
+  // that runs the tests where 32-bit programs cannot) finds its own entry.
+  json document = full_manifest();
+  document["platforms"]["windows-x86_64"] = {{"url", "https://example.test/app64.exe"},
+                                             {"signature", "d2luNjQ="}};
+  auto manifest = parse_release_manifest(document.dump());
   ASSERT_TRUE(manifest.ok());
   auto mine = find_platform(*manifest, kThisPlatform);
   ASSERT_TRUE(mine.ok());
