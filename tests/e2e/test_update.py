@@ -91,12 +91,15 @@ class Update(unittest.TestCase):
 
     def serve(self, signature, served, piece_delay):
         # The manifest waits until the page's own script has run (a call before
-        # that finds no callback and is lost); the installer comes in 32 pieces
+        # that finds no callback and is lost), sending a space a second
+        # meanwhile so that the updater's stall limit does not end the check
+        # when the page is slow to load; the installer comes in 32 pieces
         # of 32 KiB, paced so that the page can be watched.
         self.feed.set_routes({
             "/latest.json": {"body": json.dumps(self.feed.offer("5.4.0", "/lumivane-5.4.0.sh",
                                                                 signature)),
-                             "hold_until_file": str(self.page_ready)},
+                             "hold_until_file": str(self.page_ready),
+                             "spaces_while_held": True, "content_length": None},
             "/lumivane-5.4.0.sh": {"body_file": str(served), "piece_bytes": 32768,
                                    "piece_delay": piece_delay},
         })
