@@ -14,6 +14,11 @@
 namespace lumivane::services {
 namespace {
 
+// The error text of a request that received nothing for `limit`.
+std::string stalled_request_text(std::chrono::seconds limit) {
+  return "Request failed: no data received for " + std::to_string(limit.count()) + " s";
+}
+
 Result<void> ensure_curl() {
   static std::once_flag once;
   static CURLcode init_code = CURLE_OK;
@@ -233,10 +238,6 @@ runtime::Task<Outcome> perform(const std::shared_ptr<TransferLoop>& loop,
 }
 
 }  // namespace
-
-std::string stalled_request_text(std::chrono::seconds limit) {
-  return "Request failed: no data received for " + std::to_string(limit.count()) + " s";
-}
 
 HttpClient::HttpClient(HttpClientOptions options)
     : options_(std::move(options)), loop_(TransferLoop::shared()) {}

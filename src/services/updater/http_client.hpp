@@ -42,9 +42,6 @@ struct HttpClientOptions {
   std::chrono::seconds stall_limit{30};
 };
 
-// The error text of a request that received nothing for `limit`.
-std::string stalled_request_text(std::chrono::seconds limit);
-
 // How large a response body may be, and the error text past it.
 struct BodyLimit {
   std::uint64_t max_bytes = 0;

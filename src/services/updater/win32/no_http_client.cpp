@@ -16,10 +16,6 @@ constexpr const char* kNoClient =
 
 }  // namespace
 
-std::string stalled_request_text(std::chrono::seconds limit) {
-  return "Request failed: no data received for " + std::to_string(limit.count()) + " s";
-}
-
 HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)) {}
 
 HttpClient::~HttpClient() = default;
