@@ -4,8 +4,7 @@
 #   GTest::gtest GTest::gtest_main GTest::gmock GTest::gmock_main
 #   PkgConfig::BROTLI   brotlienc, brotlidec and brotlicommon
 #   PkgConfig::SODIUM   libsodium (static: SODIUM_STATIC)
-#   CURL::libcurl       where it was built (HTTP and HTTPS on Schannel), with
-#                       LUMIVANE_WIN_HAVE_CURL set
+#   CURL::libcurl       HTTP and HTTPS on Schannel (static: CURL_STATICLIB)
 # Include it after project() with a mingw-w64 toolchain file. The libraries
 # are taken from LUMIVANE_WIN_DEPS_DIR, by default build-win/deps/<arch>.
 
@@ -47,9 +46,5 @@ if(NOT TARGET PkgConfig::SODIUM)
 endif()
 
 # libcurl installs its own package file, CURL::libcurl with CURL_STATICLIB.
-set(LUMIVANE_WIN_HAVE_CURL OFF)
-if(EXISTS ${LUMIVANE_WIN_DEPS_DIR}/lib/cmake/CURL/CURLConfig.cmake)
-  find_package(CURL CONFIG REQUIRED PATHS ${LUMIVANE_WIN_DEPS_DIR} NO_DEFAULT_PATH
-    NO_CMAKE_FIND_ROOT_PATH)
-  set(LUMIVANE_WIN_HAVE_CURL ON)
-endif()
+find_package(CURL CONFIG REQUIRED PATHS ${LUMIVANE_WIN_DEPS_DIR} NO_DEFAULT_PATH
+  NO_CMAKE_FIND_ROOT_PATH)
