@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "flow/left_out_under_wine.hpp"
 #include "flow/updater_service_fixture.hpp"
 #include "support/fatal_exit_status.hpp"
 #include "update/update_flow.hpp"

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "flow/left_out_under_wine.hpp"
 #include "flow/updater_fixture.hpp"
 #include "services/updater/updater.hpp"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/left_out_under_wine.hpp"
 #include "flow/updater_fixture.hpp"
 #include "services/updater/updater.hpp"
 
