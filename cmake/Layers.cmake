@@ -87,10 +87,7 @@ target_link_libraries(lumivane_shell PUBLIC lumivane_config lumivane_runtime lum
 lumivane_add_layer(lumivane_updater services/updater LUMIVANE_UPDATER)
 # minisign.hpp hands libsodium's hash state to its users.
 target_link_libraries(lumivane_updater PUBLIC lumivane_runtime lumivane_os lumivane_base
-  lumivane_dep_sodium PRIVATE lumivane_dep_json)
-if(TARGET lumivane_dep_curl)
-  target_link_libraries(lumivane_updater PRIVATE lumivane_dep_curl)
-endif()
+  lumivane_dep_sodium PRIVATE lumivane_dep_json lumivane_dep_curl)
 
 lumivane_add_layer(lumivane_services services LUMIVANE_SERVICES)
 target_link_libraries(lumivane_services PUBLIC lumivane_updater lumivane_shell lumivane_config

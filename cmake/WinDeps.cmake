@@ -4,6 +4,7 @@
 #   GTest::gtest GTest::gtest_main GTest::gmock GTest::gmock_main
 #   PkgConfig::BROTLI   brotlienc, brotlidec and brotlicommon
 #   PkgConfig::SODIUM   libsodium (static: SODIUM_STATIC)
+#   CURL::libcurl       HTTP and HTTPS on Schannel (static: CURL_STATICLIB)
 # Include it after project() with a mingw-w64 toolchain file. The libraries
 # are taken from LUMIVANE_WIN_DEPS_DIR, by default build-win/deps/<arch>.
 
@@ -43,3 +44,7 @@ if(NOT TARGET PkgConfig::SODIUM)
   target_compile_definitions(PkgConfig::SODIUM INTERFACE SODIUM_STATIC)
   target_link_libraries(PkgConfig::SODIUM INTERFACE advapi32)
 endif()
+
+# libcurl installs its own package file, CURL::libcurl with CURL_STATICLIB.
+find_package(CURL CONFIG REQUIRED PATHS ${LUMIVANE_WIN_DEPS_DIR} NO_DEFAULT_PATH
+  NO_CMAKE_FIND_ROOT_PATH)

@@ -5,14 +5,15 @@
 
 #include <asio/io_context.hpp>
 #include <chrono>
-#include <csignal>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "flow/left_out_under_wine.hpp"
 #include "flow/updater_service_fixture.hpp"
+#include "support/fatal_exit_status.hpp"
 #include "update/update_flow.hpp"
 #include "update/update_scripts.hpp"
 #include "version.hpp"
@@ -173,9 +174,9 @@ TEST_F(UpdateFlow, AFeedThatOffersNothingEndsInReadyWithoutADownload) {
   json no_version = feed_->manifest("5.4.0", "c2ln");
   no_version.erase("version");
   json no_signature = feed_->manifest("5.4.0", "c2ln");
-  no_signature["platforms"]["linux-x86_64"].erase("signature");
+  no_signature["platforms"][updater_testing::kPlatform].erase("signature");
   json other_platform_only = feed_->manifest("5.4.0", "c2ln");
-  other_platform_only["platforms"].erase("linux-x86_64");
+  other_platform_only["platforms"].erase(updater_testing::kPlatform);
   const updater_testing::RefusingPort refusing;
   const std::string unreachable = refusing.url("/latest.json");
 
@@ -304,6 +305,8 @@ TEST_F(UpdateFlow, AFailedDownloadOrSignatureEndsInReadyAndStartsNothing) {
 }
 
 TEST_F(UpdateFlow, WithoutContentLengthEveryChunkReports35) {
+  updater_testing::LeftOutUnderWine left_out;
+  if (left_out.leaves_out("the whole test", left_out.kBodyEndsByClose)) return left_out.report();
   std::string junk(200000, '\0');
   for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 31 + 7);
   const auto [file, signature] = feed_->publish("no-length.bin", junk, other_key_.get());
@@ -377,7 +380,7 @@ TEST(UpdateFlowDeathTest, AMissingUpdaterServiceEndsTheProcess) {
         (void)never.get_future().wait_for(std::chrono::minutes(1));
         std::exit(0);
       },
-      ::testing::KilledBySignal(SIGABRT), "state not managed for service `updater`");
+      testing::ended_by_fatal_exit(), "state not managed for service `updater`");
 }
 
 }  // namespace

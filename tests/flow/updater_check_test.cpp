@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "flow/left_out_under_wine.hpp"
 #include "flow/updater_fixture.hpp"
 #include "services/updater/updater.hpp"
 
@@ -48,7 +49,7 @@ TEST_F(UpdaterCheck, OffersAGreaterVersionForThisPlatform) {
   EXPECT_EQ(offered.current_version, "5.3.7");
   EXPECT_EQ(offered.notes, "Release notes");
   EXPECT_EQ(offered.pub_date, "2025-01-31T12:00:00Z");
-  EXPECT_EQ(offered.target, "linux-x86_64");
+  EXPECT_EQ(offered.target, updater_testing::kPlatform);
   EXPECT_EQ(offered.url, feed_->download_url());
   EXPECT_EQ(offered.signature, "c2lnbmF0dXJl");
 
@@ -102,9 +103,9 @@ TEST_F(UpdaterCheck, BadFeedsAreErrors) {
   json no_platforms = feed_->manifest("5.4.0", "c2ln");
   no_platforms.erase("platforms");
   json other_platform_only = feed_->manifest("5.4.0", "c2ln");
-  other_platform_only["platforms"].erase("linux-x86_64");
+  other_platform_only["platforms"].erase(updater_testing::kPlatform);
   json no_url = feed_->manifest("5.4.0", "c2ln");
-  no_url["platforms"]["linux-x86_64"].erase("url");
+  no_url["platforms"][updater_testing::kPlatform].erase("url");
 
   const std::pair<json, std::string> cases[] = {
       {{{"status", 500}, {"body", "oops"}}, "Update check failed with status: 500"},
@@ -114,9 +115,10 @@ TEST_F(UpdaterCheck, BadFeedsAreErrors) {
       {{{"body", ""}}, "The release manifest is not valid JSON: "},
       {{{"body", no_platforms.dump()}}, "The release manifest lacks the member \"platforms\""},
       {{{"body", no_url.dump()}},
-       "The release manifest lacks the member \"url\" of the platform \"linux-x86_64\""},
+       "The release manifest lacks the member \"url\" of the platform \"" +
+           updater_testing::kPlatform + "\""},
       {{{"body", other_platform_only.dump()}},
-       "The release manifest has no entry for the platform \"linux-x86_64\""},
+       "The release manifest has no entry for the platform \"" + updater_testing::kPlatform + "\""},
       {{{"body", feed_->manifest("5.4", "c2ln").dump()}},
        "The release manifest's version is not a semantic version: "},
       {{{"body", feed_->manifest("latest", "c2ln").dump()}},
@@ -145,12 +147,15 @@ TEST_F(UpdaterCheck, RefusesUntrustedCertificatesWrongNamesAndPlainHttp) {
   serve_manifest({{"body", feed_->manifest("5.4.0", "c2ln").dump()}});
 
   // The system's store does not know the test CA.
-  UpdaterHooks system_store = feed_->hooks();
-  system_store.ca_file.reset();
-  auto untrusted = updater_testing::run(make_updater(feed_->settings(), system_store)->check());
-  ASSERT_FALSE(untrusted.ok());
-  EXPECT_NE(untrusted.error().text.find("certificate"), std::string::npos)
-      << untrusted.error().text;
+  updater_testing::LeftOutUnderWine left_out;
+  if (!left_out.leaves_out("the system's store", left_out.kSystemStore)) {
+    UpdaterHooks system_store = feed_->hooks();
+    system_store.ca_file.reset();
+    auto untrusted = updater_testing::run(make_updater(feed_->settings(), system_store)->check());
+    ASSERT_FALSE(untrusted.ok());
+    EXPECT_NE(untrusted.error().text.find("certificate"), std::string::npos)
+        << untrusted.error().text;
+  }
 
   // A name the certificate does not carry.
   UpdaterSettings wrong_name = feed_->settings();
@@ -185,6 +190,7 @@ TEST_F(UpdaterCheck, RefusesUntrustedCertificatesWrongNamesAndPlainHttp) {
   auto http_settings = parse_updater_settings(
       {{"endpoints", {"http://127.0.0.1/latest.json"}}, {"pubkey", feed_->key().pubkey()}});
   EXPECT_FALSE(http_settings.ok());
+  left_out.report();
 }
 
 TEST_F(UpdaterCheck, AnInvalidPublicKeyFailsTheBuild) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/left_out_under_wine.hpp"
 #include "flow/updater_fixture.hpp"
 #include "services/updater/updater.hpp"
 
@@ -90,8 +91,11 @@ TEST_F(UpdaterDownload, ChunksCarryTheTotalOfContentLength) {
       {"too large for 64 bits", "99999999999999999999", std::nullopt},
       {"digits and letters", std::to_string(release_.size()) + "abc", std::nullopt},
   };
+  updater_testing::LeftOutUnderWine left_out;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // Without a usable length the body ends when the connection closes.
+    if (!c.total && left_out.leaves_out(c.name, left_out.kBodyEndsByClose)) continue;
     json route = release_route();
     route["content_length"] = c.content_length;
     feed_->server().set_routes({{"/app.bin", route}});
@@ -110,6 +114,7 @@ TEST_F(UpdaterDownload, ChunksCarryTheTotalOfContentLength) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["accept"], "application/octet-stream");
   }
+  left_out.report();
 }
 
 TEST_F(UpdaterDownload, LegacySignaturesAreAccepted) {
@@ -155,8 +160,10 @@ TEST_F(UpdaterDownload, TruncatedBodyFailsBeforeTheFinish) {
 }
 
 TEST_F(UpdaterDownload, ZeroBytesFinishOnceThenFailTheSignature) {
+  updater_testing::LeftOutUnderWine left_out;
   for (const json& length : {json("0"), json(nullptr)}) {
     SCOPED_TRACE(length.dump());
+    if (length.is_null() && left_out.leaves_out("no length", left_out.kBodyEndsByClose)) continue;
     feed_->server().set_routes({{"/app.bin", {{"body", ""}, {"content_length", length}}}});
     Events events;
     auto result = updater_testing::run(
@@ -167,6 +174,7 @@ TEST_F(UpdaterDownload, ZeroBytesFinishOnceThenFailTheSignature) {
     EXPECT_TRUE(events.lengths.empty());
     EXPECT_EQ(events.finished, 1);
   }
+  left_out.report();
 }
 
 TEST_F(UpdaterDownload, BadSignaturesFailAfterTheFinishAndKeepNothing) {
@@ -235,8 +243,12 @@ TEST_F(UpdaterDownload, LargeReleasesAreCheckedAsTheyArrive) {
        "Download failed: the download is larger than 256 MiB"},
   };
   json route = {{"body_file", file.string()}};
+  updater_testing::LeftOutUnderWine left_out;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.content_length.is_null() && left_out.leaves_out(c.name, left_out.kBodyEndsByClose)) {
+      continue;
+    }
     route["content_length"] = c.content_length;
     feed_->server().set_routes({{"/app.bin", route}});
     updater_ = make_updater();
@@ -253,6 +265,7 @@ TEST_F(UpdaterDownload, LargeReleasesAreCheckedAsTheyArrive) {
       EXPECT_EQ(events.finished, c.error == no_match ? 1 : 0);
     }
   }
+  left_out.report();
 }
 
 }  // namespace

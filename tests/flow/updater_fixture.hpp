@@ -1,16 +1,21 @@
 #pragma once
 // Test helpers for the self-updater: temporary folders, the `minisign` tool,
-// a throwaway CA and the local HTTPS server of tests/fixtures/update.
+// a throwaway CA and the local HTTPS server of tests/fixtures/update. These
+// are the build machine's programs: a POSIX test starts them itself, a
+// Windows test under Wine has the fixture host start them
+// (support/fixture_host.hpp).
 
+#ifndef _WIN32
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sodium.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#include <sodium.h>
 
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,16 +33,27 @@
 #include <vector>
 
 #include "runtime/runtime.hpp"
+#include "services/updater/release_manifest.hpp"
 #include "services/updater/updater.hpp"
 #include "services/updater/updater_settings.hpp"
-
+#include "support/test_environment.hpp"
+#ifdef _WIN32
+#include "support/fixture_host.hpp"
+#else
 extern char** environ;
+#endif
 
 namespace lumivane::updater_testing {
 
 namespace fs = std::filesystem;
 
 inline const fs::path kUpdateFixtures = fs::path(LUMIVANE_SOURCE_DIR) / "tests/fixtures/update";
+
+// The manifest's key of the platform this test program runs on, and of one
+// it does not.
+inline const std::string kPlatform{services::kThisPlatform};
+inline const std::string kOtherPlatform =
+    kPlatform == "linux-x86_64" ? "windows-i686" : "linux-x86_64";
 
 template <class T>
 runtime::Task<void> deliver(runtime::Task<T> task, std::shared_ptr<std::promise<T>> promise) {
@@ -70,10 +86,8 @@ T run(runtime::Task<T> task, std::chrono::seconds limit = std::chrono::seconds(1
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "lumivane-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+  TempDir() : path_(testing::make_temp_folder("lumivane-test")) {
+    if (path_.empty()) throw std::runtime_error("no new temporary folder");
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -118,9 +132,13 @@ inline std::string unbase64(std::string_view text) {
   return out;
 }
 
-// Runs a program (looked up on the PATH) with standard output and error
-// discarded, and returns its exit status (-1 when it could not run).
+// Runs a program of the build machine (looked up on its PATH) with standard
+// output and error discarded, and returns its exit status (-1 when it could
+// not run).
 inline int run_program(const std::vector<std::string>& argv) {
+#ifdef _WIN32
+  return testing::run_on_host(argv);
+#else
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -136,7 +154,64 @@ inline int run_program(const std::vector<std::string>& argv) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
+
+#ifdef _WIN32
+using ServerProgram = testing::HostProgram;
+#else
+// A program of the build machine that runs until this object goes; its first
+// line of output is kept.
+class ServerProgram {
+ public:
+  explicit ServerProgram(const std::vector<std::string>& argv) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const int spawned = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      throw std::runtime_error(argv[0] + " could not start");
+    }
+    // Blocks until the program prints its line (or ends).
+    FILE* from_program = fdopen(out[0], "r");
+    char line[256] = {};
+    const bool got = std::fgets(line, sizeof line, from_program) != nullptr;
+    std::fclose(from_program);
+    if (!got) {
+      stop();
+      throw std::runtime_error(argv[0] + " ended before its first line");
+    }
+    first_line_ = line;
+    while (!first_line_.empty() && first_line_.back() == '\n') first_line_.pop_back();
+  }
+  ServerProgram(const ServerProgram&) = delete;
+  ServerProgram& operator=(const ServerProgram&) = delete;
+  ~ServerProgram() { stop(); }
+
+  const std::string& first_line() const { return first_line_; }
+
+ private:
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  std::string first_line_;
+};
+#endif
 
 // A key pair made by the `minisign` tool, without a password.
 struct MinisignKey {
@@ -191,28 +266,19 @@ struct TestCa {
 // a socket is bound to it and never listens, so nothing else can take it.
 class RefusingPort {
  public:
-  RefusingPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      if (fd_ >= 0) close(fd_);
-      throw std::runtime_error("no port to bind");
-    }
-    port_ = ntohs(address.sin_port);
+  RefusingPort() : socket_(io_) {
+    socket_.open(asio::ip::tcp::v4());
+    socket_.bind({asio::ip::address_v4::loopback(), 0});
+    port_ = socket_.local_endpoint().port();
   }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  ~RefusingPort() { close(fd_); }
 
   std::string url(const std::string& path) const {
     return "https://127.0.0.1:" + std::to_string(port_) + path;
   }
 
  private:
-  int fd_;
+  asio::io_context io_;
+  asio::ip::tcp::socket socket_;
   int port_ = 0;
 };
 
@@ -223,38 +289,15 @@ class HttpsServer {
   HttpsServer(const TestCa& ca, const fs::path& dir)
       : routes_(dir / "routes.json"), log_(dir / "requests.log") {
     set_routes(nlohmann::json::object());
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const std::string script = (kUpdateFixtures / "https_server.py").string();
-    std::vector<std::string> argv{
-        "python3",        script,       ca.server_cert.string(), ca.server_key.string(),
-        routes_.string(), log_.string()};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid_, "python3", &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-      close(out[0]);
-      throw std::runtime_error("python3 could not start");
-    }
-    // Blocks until the server prints its port (or ends).
-    FILE* from_server = fdopen(out[0], "r");
-    char line[64] = {};
-    const bool got = std::fgets(line, sizeof line, from_server) != nullptr;
-    std::fclose(from_server);
-    if (!got || std::sscanf(line, "port %d", &port_) != 1) {
-      stop();
+    program_.emplace(std::vector<std::string>{
+        "python3", (kUpdateFixtures / "https_server.py").string(), ca.server_cert.string(),
+        ca.server_key.string(), routes_.string(), log_.string()});
+    if (std::sscanf(program_->first_line().c_str(), "port %d", &port_) != 1) {
       throw std::runtime_error("the HTTPS server did not start");
     }
   }
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;
-  ~HttpsServer() { stop(); }
 
   int port() const { return port_; }
   std::string url(const std::string& path, const std::string& host = "127.0.0.1") const {
@@ -281,18 +324,9 @@ class HttpsServer {
   }
 
  private:
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-  }
-
   fs::path routes_;
   fs::path log_;
-  pid_t pid_ = -1;
+  std::optional<ServerProgram> program_;
   int port_ = 0;
 };
 
@@ -341,8 +375,8 @@ class UpdateFeed {
             {"notes", "Release notes"},
             {"pub_date", "2025-01-31T12:00:00Z"},
             {"platforms",
-             {{"linux-x86_64", {{"url", download_url(path)}, {"signature", signature}}},
-              {"windows-i686", {{"url", download_url("/app.exe")}, {"signature", "d2lu"}}}}}};
+             {{kPlatform, {{"url", download_url(path)}, {"signature", signature}}},
+              {kOtherPlatform, {{"url", download_url("/app.exe")}, {"signature", "d2lu"}}}}}};
   }
 
   const fs::path& dir() const { return dir_.path(); }

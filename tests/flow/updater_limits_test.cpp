@@ -5,17 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <atomic>
 #include <chrono>
+#include <list>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "flow/updater_fixture.hpp"
 #include "runtime/blocking.hpp"
 #include "services/updater/updater.hpp"
-#include "support/silent_server.hpp"
 
 namespace lumivane::services {
 namespace {
@@ -46,6 +50,42 @@ struct Received {
   }
 };
 
+// A port on 127.0.0.1 that accepts every connection and never answers: the
+// TLS handshake never begins to be answered. Connections stay open until the
+// object goes.
+class SilentPort {
+ public:
+  SilentPort() : acceptor_(io_, {asio::ip::address_v4::loopback(), 0}) {
+    accept();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  ~SilentPort() {
+    io_.stop();
+    thread_.join();
+  }
+
+  int port() const { return acceptor_.local_endpoint().port(); }
+  int accepted() const { return accepted_; }
+
+ private:
+  void accept() {
+    acceptor_.async_accept([this](std::error_code error, asio::ip::tcp::socket connection) {
+      if (error) return;
+      ++accepted_;
+      connections_.push_back(std::move(connection));
+      accept();
+    });
+  }
+
+  asio::io_context io_;
+  asio::ip::tcp::acceptor acceptor_;
+  std::list<asio::ip::tcp::socket> connections_;  // touched on the thread only
+  std::atomic<int> accepted_{0};
+  std::thread thread_;
+};
+
 class UpdaterLimits : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { feed_ = std::make_unique<UpdateFeed>(); }
@@ -56,9 +96,10 @@ class UpdaterLimits : public ::testing::Test {
     hooks.stall_limit = kStall;
     return hooks;
   }
-  static std::unique_ptr<Updater> make_updater(UpdaterHooks with = hooks()) {
+  static std::unique_ptr<Updater> make_updater(UpdaterHooks with = hooks(),
+                                               UpdaterSettings settings = feed_->settings()) {
     auto updater =
-        Updater::create(feed_->settings(), *parse_semver("5.3.7"), {}, {}, std::move(with));
+        Updater::create(std::move(settings), *parse_semver("5.3.7"), {}, {}, std::move(with));
     EXPECT_TRUE(updater.ok()) << updater.error().text;
     return updater.ok() ? std::move(updater.value()) : nullptr;
   }
@@ -117,13 +158,14 @@ TEST_F(UpdaterLimits, ARequestThatReceivesNothingEndsAfterTheStallLimit) {
 }
 
 TEST_F(UpdaterLimits, AHandshakeThatNeverCompletesEndsAfterTheStallLimit) {
-  // The socket accepts and reads nothing: the TLS handshake never begins to
-  // be answered.
-  const testing::SilentServer silent;
-  ASSERT_FALSE(silent.path().empty());
+  const SilentPort silent;
+  const std::string at =
+      std::string(updater_testing::kTestHost) + ":" + std::to_string(silent.port());
   UpdaterHooks silent_hooks = hooks();
-  silent_hooks.unix_socket = silent.path();
-  auto updater = make_updater(silent_hooks);
+  silent_hooks.resolve = {at + ":127.0.0.1"};
+  UpdaterSettings settings = feed_->settings();
+  settings.endpoint = "https://" + at + "/latest.json";
+  auto updater = make_updater(silent_hooks, settings);
   const auto start = Clock::now();
   auto checked = updater_testing::run(updater->check());
   ASSERT_FALSE(checked.ok());

@@ -3,11 +3,13 @@
 // with the service registered and initialized against a local feed, and an
 // installer that records its arguments in a FIFO.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -52,6 +54,16 @@ inline std::string recording_installer(const fs::path& record, std::size_t paddi
   return script;
 }
 
+#ifdef _WIN32
+// The recording installer is a shell script, which only the POSIX install step
+// starts: the tests that start it are POSIX-only (tests/win/CMakeLists.txt).
+inline fs::path make_record_fifo(const fs::path&) {
+  throw std::runtime_error("the recording installer runs on POSIX only");
+}
+inline std::optional<std::vector<std::string>> read_record(const fs::path&) {
+  throw std::runtime_error("the recording installer runs on POSIX only");
+}
+#else
 // A FIFO for recording_installer, in `dir`.
 inline fs::path make_record_fifo(const fs::path& dir) {
   const fs::path fifo = dir / "record";
@@ -85,6 +97,7 @@ inline std::optional<std::vector<std::string>> read_record(const fs::path& fifo)
   }
   return lines;
 }
+#endif
 
 // This test program's own arguments after its path, as the installer gets them.
 inline std::vector<std::string> own_arguments() {

@@ -33,6 +33,12 @@ void set_env(const char* name, const std::optional<std::string>& value) {
   }
 }
 
+bool running_under_wine() {
+  // Wine's ntdll exports its version; Windows' does not.
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 #else
 
 std::optional<std::string> get_env(const char* name) {
@@ -47,6 +53,10 @@ void set_env(const char* name, const std::optional<std::string>& value) {
   } else {
     ::unsetenv(name);
   }
+}
+
+bool running_under_wine() {
+  return false;
 }
 
 #endif

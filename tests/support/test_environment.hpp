@@ -41,4 +41,7 @@ class ScopedEnv {
 // or an empty path when none could be made.
 std::filesystem::path make_temp_folder(std::string_view prefix);
 
+// Whether this Windows program runs under Wine (never on POSIX).
+bool running_under_wine();
+
 }  // namespace lumivane::testing

@@ -90,7 +90,14 @@ class Request final : public TransferLoop::Transfer {
     if (options.ca_file) {
       ca_file_ = options.ca_file->string();
       set(CURLOPT_CAINFO, ca_file_.c_str());
-      set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+      // Only that file is trusted: a TLS library that also reads a folder of
+      // CAs (OpenSSL) is told to read none. Schannel reads no folder and
+      // refuses the option as not built in.
+      if (!failed_) {
+        const CURLcode cleared =
+            curl_easy_setopt(handle_.get(), CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        failed_ = cleared != CURLE_OK && cleared != CURLE_NOT_BUILT_IN;
+      }
     }
     if (resolve_) set(CURLOPT_RESOLVE, resolve_.get());
     if (options.unix_socket) {

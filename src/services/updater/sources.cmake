@@ -4,18 +4,17 @@
 set(LUMIVANE_UPDATER_SOURCES
   content_length.cpp
   download_buffer.cpp
+  http_client.cpp
   minisign.cpp
   release_manifest.cpp
+  transfer_loop.cpp
   updater.cpp
   updater_settings.cpp
   windows_installer.cpp)
 
 set(LUMIVANE_UPDATER_POSIX_SOURCES
-  http_client.cpp                # libcurl; Windows: win32/no_http_client.cpp (curl not built for mingw-w64)
-  transfer_loop.cpp              # libcurl's network thread; Windows: none without libcurl
   installer_file.cpp             # the POSIX install step's file; Windows: win32/install_step.cpp writes its own
   posix/install_step.cpp)
 
 set(LUMIVANE_UPDATER_WIN32_SOURCES
-  win32/install_step.cpp
-  win32/no_http_client.cpp)
+  win32/install_step.cpp)
