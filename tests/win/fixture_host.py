@@ -22,7 +22,6 @@ usage: fixture_host.py
 
 import json
 import os
-import socket
 import socketserver
 import subprocess
 import sys
