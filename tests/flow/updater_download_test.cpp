@@ -63,13 +63,6 @@ class UpdaterDownload : public ::testing::Test {
     return updater.ok() ? std::move(updater.value()) : nullptr;
   }
 
-  static Update update_of(const std::string& signature, const std::string& path = "/app.bin") {
-    Update update;
-    update.version = "5.4.0";
-    update.url = feed_->download_url(path);
-    update.signature = signature;
-    return update;
-  }
   static json release_route() { return {{"body_file", (feed_->dir() / "release.bin").string()}}; }
 
   static inline std::unique_ptr<UpdateFeed> feed_;
@@ -102,7 +95,7 @@ TEST_F(UpdaterDownload, ChunksCarryTheTotalOfContentLength) {
     updater_ = make_updater();
     Events events;
     auto downloaded = updater_testing::run(
-        updater_->download(update_of(signature_), events.on_chunk(), events.on_finish()));
+        updater_->download(feed_->release(signature_), events.on_chunk(), events.on_finish()));
     ASSERT_TRUE(downloaded.ok()) << downloaded.error().text;
     EXPECT_GT(events.lengths.size(), 1u);
     EXPECT_EQ(events.bytes(), release_.size());
@@ -122,7 +115,7 @@ TEST_F(UpdaterDownload, LegacySignaturesAreAccepted) {
   const std::string legacy = feed_->key().sign(feed_->dir() / "release.bin", true);
   Events events;
   EXPECT_TRUE(updater_testing::run(
-                  updater_->download(update_of(legacy), events.on_chunk(), events.on_finish()))
+                  updater_->download(feed_->release(legacy), events.on_chunk(), events.on_finish()))
                   .ok());
 }
 
@@ -135,7 +128,7 @@ TEST_F(UpdaterDownload, ErrorStatusFailsWithoutChunks) {
     feed_->server().set_routes({{"/app.bin", route}});
     Events events;
     auto result = updater_testing::run(
-        updater_->download(update_of(signature_), events.on_chunk(), events.on_finish()));
+        updater_->download(feed_->release(signature_), events.on_chunk(), events.on_finish()));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text,
               "Download request failed with status: " + std::to_string(status));
@@ -150,13 +143,13 @@ TEST_F(UpdaterDownload, TruncatedBodyFailsBeforeTheFinish) {
   feed_->server().set_routes({{"/app.bin", route}});
   Events events;
   auto result = updater_testing::run(
-      updater_->download(update_of(signature_), events.on_chunk(), events.on_finish()));
+      updater_->download(feed_->release(signature_), events.on_chunk(), events.on_finish()));
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().text.rfind("Download failed: Request failed: ", 0), 0u)
       << result.error().text;
   EXPECT_LE(events.bytes(), 70000u);
   EXPECT_EQ(events.finished, 0);
-  EXPECT_FALSE(updater_testing::run(updater_->install(update_of(signature_))).ok());
+  EXPECT_FALSE(updater_testing::run(updater_->install(feed_->release(signature_))).ok());
 }
 
 TEST_F(UpdaterDownload, ZeroBytesFinishOnceThenFailTheSignature) {
@@ -167,7 +160,7 @@ TEST_F(UpdaterDownload, ZeroBytesFinishOnceThenFailTheSignature) {
     feed_->server().set_routes({{"/app.bin", {{"body", ""}, {"content_length", length}}}});
     Events events;
     auto result = updater_testing::run(
-        updater_->download(update_of(signature_), events.on_chunk(), events.on_finish()));
+        updater_->download(feed_->release(signature_), events.on_chunk(), events.on_finish()));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text,
               "Signature verification failed: The signature does not match the data");
@@ -195,13 +188,13 @@ TEST_F(UpdaterDownload, BadSignaturesFailAfterTheFinishAndKeepNothing) {
     SCOPED_TRACE(name);
     Events events;
     auto result = updater_testing::run(
-        updater_->download(update_of(signature), events.on_chunk(), events.on_finish()));
+        updater_->download(feed_->release(signature), events.on_chunk(), events.on_finish()));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().text.rfind("Signature verification failed: ", 0), 0u)
         << result.error().text;
     EXPECT_EQ(events.bytes(), release_.size());
     EXPECT_EQ(events.finished, 1);
-    auto install = updater_testing::run(updater_->install(update_of(signature)));
+    auto install = updater_testing::run(updater_->install(feed_->release(signature)));
     ASSERT_FALSE(install.ok());
     EXPECT_EQ(install.error().text, "The update has not been downloaded");
   }
@@ -254,7 +247,7 @@ TEST_F(UpdaterDownload, LargeReleasesAreCheckedAsTheyArrive) {
     updater_ = make_updater();
     Events events;
     auto result = updater_testing::run(
-        updater_->download(update_of(c.signature), events.on_chunk(), events.on_finish()));
+        updater_->download(feed_->release(c.signature), events.on_chunk(), events.on_finish()));
     if (c.error.empty()) {
       ASSERT_TRUE(result.ok()) << result.error().text;
       EXPECT_EQ(events.bytes(), large.size());

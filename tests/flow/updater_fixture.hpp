@@ -369,6 +369,16 @@ class UpdateFeed {
     return {file, (signer ? *signer : key_).sign(file, legacy)};
   }
 
+  // The release 5.4.0 at `path` with `signature`, as a check offers it.
+  services::Update release(const std::string& signature,
+                           const std::string& path = "/app.bin") const {
+    services::Update update;
+    update.version = "5.4.0";
+    update.url = download_url(path);
+    update.signature = signature;
+    return update;
+  }
+
   nlohmann::json manifest(const std::string& version, const std::string& signature,
                           const std::string& path = "/app.bin") const {
     return {{"version", version},

@@ -64,11 +64,7 @@ class UpdaterInstall : public ::testing::Test {
   Update release(const std::string& bytes, const updater_testing::MinisignKey* signer = nullptr) {
     auto [file, signature] = feed_->publish("installer.bin", bytes, signer);
     feed_->server().set_routes({{"/app.bin", {{"body_file", file.string()}}}});
-    Update update;
-    update.version = "5.4.0";
-    update.url = feed_->download_url();
-    update.signature = signature;
-    return update;
+    return feed_->release(signature);
   }
 
   DownloadChunkCallback on_chunk() {

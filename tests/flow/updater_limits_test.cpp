@@ -103,13 +103,6 @@ class UpdaterLimits : public ::testing::Test {
     EXPECT_TRUE(updater.ok()) << updater.error().text;
     return updater.ok() ? std::move(updater.value()) : nullptr;
   }
-  static Update release_at(const std::string& path, const std::string& signature = "c2ln") {
-    Update update;
-    update.version = "5.4.0";
-    update.url = feed_->download_url(path);
-    update.signature = signature;
-    return update;
-  }
   static double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
   }
@@ -145,14 +138,14 @@ TEST_F(UpdaterLimits, ARequestThatReceivesNothingEndsAfterTheStallLimit) {
     Received received;
     start = Clock::now();
     auto downloaded = updater_testing::run(
-        updater->download(release_at("/app.bin"), received.on_chunk(), received.on_finish()));
+        updater->download(feed_->release("c2ln"), received.on_chunk(), received.on_finish()));
     ASSERT_FALSE(downloaded.ok());
     EXPECT_EQ(downloaded.error().text, "Download failed: " + kStallText);
     EXPECT_GE(seconds_since(start), 2.0);
     EXPECT_LT(seconds_since(start), 12.0);
     EXPECT_LE(received.bytes, c.at_most_received);
     EXPECT_EQ(received.finished, 0);
-    EXPECT_EQ(updater_testing::run(updater->install(release_at("/app.bin"))).error().text,
+    EXPECT_EQ(updater_testing::run(updater->install(feed_->release("c2ln"))).error().text,
               "The update has not been downloaded");
   }
 }
@@ -183,7 +176,7 @@ TEST_F(UpdaterLimits, ASlowDownloadThatKeepsReceivingIsNotCutOff) {
   Received received;
   const auto start = Clock::now();
   auto downloaded = updater_testing::run(make_updater()->download(
-      release_at("/app.bin", signature), received.on_chunk(), received.on_finish()));
+      feed_->release(signature), received.on_chunk(), received.on_finish()));
   ASSERT_TRUE(downloaded.ok()) << downloaded.error().text;
   EXPECT_GT(seconds_since(start), 2.0 * 2);
   EXPECT_EQ(received.bytes, 8u);
@@ -215,12 +208,12 @@ TEST_F(UpdaterLimits, ADownloadOverTheLimitIsRefusedAndNothingIsKept) {
     auto updater = make_updater();
     Received received;
     auto downloaded = updater_testing::run(
-        updater->download(release_at("/app.bin"), received.on_chunk(), received.on_finish()));
+        updater->download(feed_->release("c2ln"), received.on_chunk(), received.on_finish()));
     ASSERT_FALSE(downloaded.ok());
     EXPECT_EQ(downloaded.error().text, too_large);
     EXPECT_LE(received.bytes, c.at_most_received);
     EXPECT_EQ(received.finished, 0);
-    EXPECT_EQ(updater_testing::run(updater->install(release_at("/app.bin"))).error().text,
+    EXPECT_EQ(updater_testing::run(updater->install(feed_->release("c2ln"))).error().text,
               "The update has not been downloaded");
   }
 }
@@ -264,8 +257,8 @@ TEST_F(UpdaterLimits, DownloadsAtOnceShareOneRequestAndKeepOneRelease) {
       {{"/a.bin", {{"body_file", file_a.string()}, {"piece_bytes", 65536}, {"piece_delay", 0.1}}},
        {"/b.bin", {{"body_file", file_b.string()}}}});
   auto updater = make_updater();
-  const Update a = release_at("/a.bin", signature_a);
-  const Update b = release_at("/b.bin", signature_b);
+  const Update a = feed_->release(signature_a, "/a.bin");
+  const Update b = feed_->release(signature_b, "/b.bin");
 
   // The second waits for the first and answers from its kept bytes, as one
   // chunk of the whole.

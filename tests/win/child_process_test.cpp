@@ -10,6 +10,7 @@
 #include "os/win32/child_process.hpp"
 #include "os/win32/command_line.hpp"
 #include "os/win32/wide_text.hpp"
+#include "support/test_environment.hpp"
 #include "test_harness.hpp"
 #include "test_support.hpp"
 
@@ -99,7 +100,7 @@ WIN_TEST(program_that_cannot_be_found_gives_the_os_error_text) {
   auto run = run_program("lumivane-no-such-program", {"x"});
   if (!EXPECT_TRUE(!run.ok())) return;
   EXPECT_EQ(run.error().text, os::os_error_text(2));
-  if (running_under_wine()) {
+  if (testing::running_under_wine()) {
     EXPECT_EQ(run.error().text, std::string("File not found. (os error 2)"));
   }
 }

@@ -55,12 +55,6 @@ std::vector<fs::path> files_under(const fs::path& parent) {
   return out;
 }
 
-std::string joined(const std::vector<std::string>& words) {
-  std::string out;
-  for (const std::string& word : words) out += "[" + word + "]";
-  return out;
-}
-
 }  // namespace
 
 WIN_TEST(installer_starts_through_the_shell_in_each_mode) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "os/win32/random_source.hpp"
+#include "support/test_environment.hpp"
 #include "test_harness.hpp"
 #include "test_support.hpp"
 
@@ -35,7 +36,7 @@ WIN_TEST(invoke_key_is_new_z85_text_in_every_run) {
   const auto source = os::win32::random_source();
   std::printf("random source: %s\n",
               source == os::win32::RandomSource::kProcessPrng ? "ProcessPrng" : "BCryptGenRandom");
-  if (!running_under_wine()) EXPECT_TRUE(source == os::win32::RandomSource::kProcessPrng);
+  if (!testing::running_under_wine()) EXPECT_TRUE(source == os::win32::RandomSource::kProcessPrng);
 }
 
 }  // namespace lumivane::wintest

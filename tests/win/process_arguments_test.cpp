@@ -25,12 +25,6 @@ std::vector<std::string> split_at_nul(const std::string& text) {
   return words;
 }
 
-std::string joined(const std::vector<std::string>& words) {
-  std::string out;
-  for (const std::string& word : words) out += "[" + word + "]";
-  return out;
-}
-
 }  // namespace
 
 WIN_TEST(a_program_started_without_arguments_has_none) {

@@ -28,6 +28,12 @@ std::filesystem::path test_program_path() {
   }
 }
 
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& word : words) out += "[" + word + "]";
+  return out;
+}
+
 std::vector<std::string> parse_command_line(const std::string& line) {
   int count = 0;
   LPWSTR* words = CommandLineToArgvW(os::win32::to_wide(line).c_str(), &count);
@@ -50,11 +56,6 @@ void put_fake_path_dir_first_on_path() {
   std::wstring path(size, L'\0');
   if (size > 0) path.resize(GetEnvironmentVariableW(L"PATH", path.data(), size));
   SetEnvironmentVariableW(L"PATH", (fake_path_dir().wstring() + L";" + path).c_str());
-}
-
-bool running_under_wine() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 std::string utf8(const std::filesystem::path& path) {

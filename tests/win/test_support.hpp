@@ -21,8 +21,6 @@ std::filesystem::path test_program_dir();
 std::filesystem::path fake_path_dir();
 void put_fake_path_dir_first_on_path();
 
-bool running_under_wine();
-
 // A path as UTF-8 text.
 std::string utf8(const std::filesystem::path& path);
 
@@ -57,6 +55,10 @@ Result<os::win32::ChildOutput> run_program(std::string_view program,
 
 // The words of a command line, as the system's own parser reads them.
 std::vector<std::string> parse_command_line(const std::string& line);
+
+// Words as one text, each in brackets, so that a comparison shows where
+// words begin and end.
+std::string joined(const std::vector<std::string>& words);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
