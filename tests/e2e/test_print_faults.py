@@ -34,11 +34,14 @@ return {result: await result, worst: times.length ? times[times.length - 1] : 0,
 """
 
 # The main thread answers within 100 ms throughout. A stall of the kind these
-# tests guard against lasts a whole request or load limit (seconds); creating a
-# print window and its web view is WebKit's own main-thread work of some 30 to
-# 60 ms here, which can meet one answer now and then on a busy machine: the
-# slowest answer is held to a looser bound.
-ANSWER_MS, SLOWEST_ANSWER_MS = 100, 500
+# tests guard against lasts a whole request or load limit (2 s at least);
+# creating a print window and its web view is WebKit's own main-thread work of
+# some 30 to 60 ms here, which can meet one answer now and then, and on a busy
+# machine (the other end-to-end suites run beside this one) one answer has
+# taken 665 ms: the slowest answer is held to three quarters of the shortest
+# limit, which still catches a stall of a whole limit.
+ANSWER_MS = 100
+SLOWEST_ANSWER_MS = min(LOAD_LIMIT_MS, REQUEST_LIMIT_MS) * 3 // 4
 
 
 def assert_answered_throughout(case, run):
